@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds what is missing and starts the setup wizard with the embedded service.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+
+if [ ! -x "$BUILD_DIR/bin/lumo_Wizard" ]; then
+  echo "run.sh: the build is complete, but this version has no wizard program yet." >&2
+  exit 1
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
+exec "$BUILD_DIR/bin/lumo_Wizard" "$@"
