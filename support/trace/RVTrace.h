@@ -1,6 +1,13 @@
 // The trace log: a diagnostic log shared by every process of the TV application.
 // Parameters live per thread in one shared block; a line is written only when the
 // calling thread was initialised and its level and context mask admit the line.
+//
+// Environment:
+//   RV_DEBUG_OUTPUT=stderr    send the debugger target and the log's own diagnostics
+//                             to stderr (otherwise only while a debugger is attached)
+//   RV_TRACE_SHM_SUFFIX=<s>   use a shared block of its own, named with "_<s>" appended
+//                             (tests, so parallel test programs do not share one)
+//   RV_TRACE_SHM_FAIL=1       behave as if no shared memory were available (tests)
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,9 @@ int TraceInitEx(std::uint32_t reserved, std::uint32_t outputTargets, const char*
 void TraceTerminateThread(std::uint32_t threadId, std::uint32_t resetThreadSlot);
 void TraceSetVerboseLevel(std::int32_t level);
 void TraceSetContext(std::uint32_t mask);
+// Header mode of every thread of the process: 0 writes nothing, 1 no header,
+// 2 time only, any other value (3 by default) the full header.
+void TraceSetHeaderMode(std::uint32_t mode);
 
 // printf-style, UTF-8.
 void TracePrint(std::int32_t level, std::uint32_t contextMask, const char* format, ...)
