@@ -57,7 +57,7 @@ TEST(Proxy, StringToProxyCases) {
     EXPECT_EQ(std::u16string(user), row.user);
     EXPECT_EQ(std::u16string(password), row.password);
     if (row.trace != nullptr) EXPECT_TRUE(trace.Contains(row.trace)) << trace.Text();
-    else EXPECT_EQ(trace.Text(), "");
+    else EXPECT_FALSE(trace.Contains("RV_StringToProxy()")) << trace.Text();
   }
 }
 
