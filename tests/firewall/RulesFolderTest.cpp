@@ -114,7 +114,9 @@ TEST(RuleParse, OnlyAllowRulesOnTheProcessPathCount) {
   for (const Case& c : cases) {
     AuthorizedApp app;
     EXPECT_EQ(ParseAuthorizedApp(c.json, app), c.accepted) << c.json;
-    if (c.accepted) EXPECT_EQ(app.enabled, c.enabled) << c.json;
+    if (c.accepted) {
+      EXPECT_EQ(app.enabled, c.enabled) << c.json;
+    }
   }
 }
 
