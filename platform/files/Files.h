@@ -1,0 +1,61 @@
+// File helpers for the layers above: existence, "read-only" as POSIX write bits,
+// whole-file reads and atomic replacement of a file's content.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+bool Exists(const std::string& path);        // any kind of entry, symlinks followed
+bool IsRegularFile(const std::string& path);
+bool GetMode(const std::string& path, mode_t& mode);  // permission bits only
+bool SetMode(const std::string& path, mode_t mode);
+// Read-only means no write bit at all; making a file writable gives its owner
+// the write bit back.
+bool IsReadOnly(const std::string& path);
+bool SetReadOnly(const std::string& path, bool readOnly);
+bool DeleteFile(const std::string& path);    // false when it could not be removed
+
+// Reads the whole file. Fails for files larger than maxBytes.
+bool ReadFile(const std::string& path, std::string& data, std::size_t maxBytes,
+              std::string* error = nullptr);
+
+// Replaces the file's content atomically: a temporary file beside it is written,
+// flushed to disk and renamed over the path. An existing file keeps its mode (and
+// its owner where allowed); a new file gets newFileMode less the umask and never
+// a world-write bit. A symlink is followed, so its target gets the new content.
+// On failure the old file is untouched and `error` says which step failed.
+bool WriteFileAtomic(const std::string& path, std::string_view data,
+                     mode_t newFileMode = 0666, std::string* error = nullptr);
+
+// Fault injection for tests: the hook is asked before each step of
+// WriteFileAtomic and makes that step fail when it returns true.
+enum class WriteStep { CreateTemp, Write, Sync, Rename };
+using WriteFaultHook = bool (*)(WriteStep step);
+void SetWriteFaultHookForTesting(WriteFaultHook hook);
+
+// Remembers a file's mode and, when the file is read-only, makes it writable for
+// the owner so that it can be rewritten. Release (or destruction) restores the
+// remembered mode if the file had existed and still exists.
+class FileAttributeGuard {
+public:
+  explicit FileAttributeGuard(std::string path);
+  ~FileAttributeGuard();
+  FileAttributeGuard(const FileAttributeGuard&) = delete;
+  FileAttributeGuard& operator=(const FileAttributeGuard&) = delete;
+
+  void Release();
+  bool Existed() const { return m_bExisted; }
+
+private:
+  std::string m_strPath;
+  mode_t m_mode = 0;
+  bool m_bExisted = false;
+  bool m_bReleased = false;
+};
+
+} // namespace platform::files

@@ -1,0 +1,243 @@
+// Selection, node creation and typed attribute access of CRVXml.
+#include "support/xml/CRVXml.h"
+
+#include "support/text/Text.h"
+#include "support/trace/RVTrace.h"
+#include "support/xml/XPathNamespaces.h"
+#include "support/xml/XmlParse.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kQueryCapacity = 512;     // 511 characters
+constexpr std::size_t kNameCapacity = 256;      // 255 characters
+constexpr std::size_t kValueCapacity = 256;     // 255 characters
+constexpr std::size_t kNumberCapacity = 128;
+
+bool HasBlank(const char* name) { return std::strchr(name, ' ') != nullptr; }
+
+// Names that may be written: no blank, and a well-formed XML name.
+bool CheckNameForWrite(const char* op, const char* name) {
+  if (name == nullptr || HasBlank(name)) return false;
+  if (!rvxml::IsValidXmlName(name)) {
+    TracePrint(2, RVDEBUG_CTX_ALL, "CRVXml::%s() invalid name '%s' - FAILED\n", op, name);
+    return false;
+  }
+  return true;
+}
+
+bool SetAttributeText(const RVXmlNode& element, const char* name, const char* text) {
+  pugi::xml_node node = element.Get();
+  if (node.type() != pugi::node_element) return false;
+  pugi::xml_attribute attribute = node.attribute(name);
+  if (!attribute) attribute = node.append_attribute(name);
+  return attribute && attribute.set_value(text);
+}
+
+// "0x%x" first, then "%d", as the C runtime reads them (values wrap to 32 bits).
+bool ParseInt32HexOrDecimal(const std::string& text, std::int32_t& value) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  if (text.starts_with("0x")) {
+    errno = 0;
+    const unsigned long long hex = std::strtoull(s + 2, &end, 16);
+    if (end != s + 2) {
+      value = static_cast<std::int32_t>(static_cast<std::uint32_t>(hex));
+      return true;
+    }
+  }
+  const long long dec = std::strtoll(s, &end, 10);
+  if (end == s) return false;
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(dec));
+  return true;
+}
+
+bool ParseInt32Decimal(const std::string& text, std::int32_t& value) {
+  char* end = nullptr;
+  const long long dec = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str()) return false;
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(dec));
+  return true;
+}
+
+} // namespace
+
+RVXmlNode CRVXml::SelectSingleNode(const RVXmlDocument& doc, const char* xpath) {
+  return SelectSingleNode(doc.Node(), xpath);
+}
+
+RVXmlNode CRVXml::SelectSingleNode(const RVXmlNode& node, const char* xpath) {
+  if (!node || xpath == nullptr) return {};
+  try {
+    std::string query;
+    for (const char* p = xpath; *p != '\0'; ++p) {
+      if (*p != '"') query.push_back(*p);
+    }
+    query = textutil::TruncateToCapacity(query, kQueryCapacity);
+    query = rvxml::RewritePrefixedQuery(query, node.Data()->selectionNamespaces);
+    const pugi::xpath_node found = node.Get().select_node(query.c_str());
+    return node.Wrap(found.node());  // an attribute result has no node: none
+  } catch (const pugi::xpath_exception&) {
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+RVXmlNode CRVXml::GetChildNode(const RVXmlNode& node, const char* name) {
+  if (!node || name == nullptr || HasBlank(name)) return {};
+  return SelectSingleNode(node, name);
+}
+
+RVXmlNode CRVXml::AddChildNode(const RVXmlNode& parent, const RVXmlDocument& doc,
+                               const char* name) {
+  if (!parent || !doc || name == nullptr) return {};
+  try {
+    const std::string cut = textutil::TruncateToCapacity(name, kNameCapacity);
+    if (!rvxml::IsValidXmlName(cut)) {
+      TracePrint(2, RVDEBUG_CTX_ALL, "CRVXml::AddChildNode() invalid name '%s' - FAILED\n",
+                 cut.c_str());
+      return {};
+    }
+    pugi::xml_node p = parent.Get();
+    // A document has exactly one root element.
+    const auto isElement = [](pugi::xml_node c) { return c.type() == pugi::node_element; };
+    if (p.type() == pugi::node_document && p.find_child(isElement)) return {};
+    return parent.Wrap(p.append_child(cut.c_str()));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+bool CRVXml::AddTextNode(const RVXmlNode& parent, const RVXmlDocument& doc, const char* text) {
+  if (!parent || !doc || text == nullptr) return false;
+  try {
+    std::string clean;
+    if (rvxml::SanitizeXmlText(text, true, clean)) {
+      TracePrint(3, RVDEBUG_CTX_ALL, "CRVXml::AddTextNode() replaced invalid characters\n");
+    }
+    pugi::xml_node p = parent.Get();
+    if (p.type() == pugi::node_document &&
+        clean.find_first_not_of(" \t\r\n") != std::string::npos) {
+      return false;  // only whitespace may stand outside the root element
+    }
+    pugi::xml_node added = p.append_child(pugi::node_pcdata);
+    return added && added.set_value(clean.c_str());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CRVXml::AddIndentOnce(const RVXmlNode& parent, const RVXmlDocument& doc, int* flag) {
+  if (flag == nullptr || *flag == 1) return false;
+  *flag = 1;
+  return AddTextNode(parent, doc, "\n\t\t");
+}
+
+bool CRVXml::GetPropString(const RVXmlNode& element, const char* name, std::string& value,
+                           std::size_t capacity, const char* defaultValue) {
+  if (!element || name == nullptr || capacity == 0 || HasBlank(name)) return false;
+  const pugi::xml_attribute attribute = element.Get().attribute(name);
+  if (!attribute) return false;
+  try {
+    std::string text = textutil::TruncateToCapacity(attribute.value(), capacity);
+    if (text.empty()) {
+      if (defaultValue == nullptr) return false;
+      text = textutil::TruncateToCapacity(defaultValue, capacity);
+    }
+    value = std::move(text);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CRVXml::GetPropString(const RVXmlNode& element, const char* name, char16_t* buffer,
+                           std::size_t capacity, const char16_t* defaultValue) {
+  if (!element || name == nullptr || buffer == nullptr || capacity == 0 || HasBlank(name)) {
+    return false;
+  }
+  const pugi::xml_attribute attribute = element.Get().attribute(name);
+  if (!attribute) return false;
+  try {
+    if (textutil::CopyBounded(buffer, capacity, std::string_view(attribute.value())) > 0) return true;
+    if (defaultValue == nullptr) return false;
+    textutil::CopyBounded(buffer, capacity, std::u16string_view(defaultValue));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name) {
+  std::string text;
+  std::int32_t value = -1;
+  if (!GetPropString(element, name, text, kNumberCapacity, nullptr)) return -1;
+  return ParseInt32HexOrDecimal(text, value) ? value : -1;
+}
+
+std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name,
+                                std::int32_t defaultValue) {
+  const std::int32_t value = GetPropInt(element, name);
+  return value == -1 ? defaultValue : value;
+}
+
+bool CRVXml::GetPropInt(const RVXmlNode& element, const char* name, std::int32_t* value) {
+  std::string text;
+  if (value == nullptr || !GetPropString(element, name, text, kNumberCapacity, nullptr)) {
+    return false;
+  }
+  return ParseInt32Decimal(text, *value);
+}
+
+std::int64_t CRVXml::GetPropInt64(const RVXmlNode& element, const char* name) {
+  std::string text;
+  if (!GetPropString(element, name, text, kNumberCapacity, nullptr)) return -1;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  return end == text.c_str() ? -1 : static_cast<std::int64_t>(value);
+}
+
+std::int64_t CRVXml::GetPropInt64(const RVXmlNode& element, const char* name,
+                                  std::int64_t defaultValue) {
+  const std::int64_t value = GetPropInt64(element, name);
+  return value == -1 ? defaultValue : value;
+}
+
+bool CRVXml::SetPropString(const RVXmlNode& element, const char* name, const char* value,
+                           const char* defaultValue) {
+  if (!element || value == nullptr || !CheckNameForWrite("SetPropString", name)) return false;
+  try {
+    const std::string text = (defaultValue != nullptr && std::strcmp(value, defaultValue) == 0)
+                                 ? std::string()
+                                 : textutil::TruncateToCapacity(value, kValueCapacity);
+    std::string clean;
+    if (rvxml::SanitizeXmlText(text, false, clean)) {
+      TracePrint(3, RVDEBUG_CTX_ALL,
+                 "CRVXml::SetPropString() replaced invalid characters for %s = %s\n", name,
+                 text.c_str());
+    }
+    return SetAttributeText(element, name, clean.c_str());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CRVXml::SetPropInt(const RVXmlNode& element, const char* name, std::int32_t value) {
+  if (!element || !CheckNameForWrite("SetPropInt", name)) return false;
+  char text[12];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return SetAttributeText(element, name, text);
+}
+
+bool CRVXml::SetPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value) {
+  if (!element || !CheckNameForWrite("SetPropUInt64", name)) return false;
+  char text[21];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+  return SetAttributeText(element, name, text);
+}

@@ -1,0 +1,29 @@
+// Parsing and serialising documents the way every file of the program is read
+// and written (internal to rv_xml).
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace rvxml {
+
+// Raw file bytes: a byte-order mark decides the encoding; without one a
+// Windows-1252 or Latin-1 declaration is honoured, else UTF-8 is assumed.
+bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error);
+// Text that is already UTF-8 (whatever its declaration says).
+bool ParseXmlUtf8(pugi::xml_document& doc, std::string_view text, std::string* error);
+
+// UTF-8, whitespace nodes and the declaration as they are; an encoding named in
+// the declaration is set to UTF-8 first so the file tells the truth.
+std::string SerializeXml(pugi::xml_document& doc);
+
+bool IsValidXmlName(std::string_view name);
+
+// Makes text storable: malformed UTF-8 and the non-characters U+FFFE/U+FFFF
+// become U+FFFD; characters below U+0020 become blanks, except tab, line feed
+// and carriage return when keepLineBreaks is set. True when anything changed.
+bool SanitizeXmlText(std::string_view in, bool keepLineBreaks, std::string& out);
+
+} // namespace rvxml
