@@ -37,7 +37,9 @@ TEST(SystemInfo, VersionRules) {
   // This machine: the newest class, a 64-bit system.
   EXPECT_EQ(GetWindowsClass(), 7);
   EXPECT_TRUE(IsWindowsVersionAtLeast(6, 3));
-  if (sizeof(void*) == 8) EXPECT_TRUE(Is64BitWindows());
+  if (sizeof(void*) == 8) {
+    EXPECT_TRUE(Is64BitWindows());
+  }
 }
 
 TEST(SystemInfo, MemoryFromMeminfo) {
@@ -59,8 +61,11 @@ TEST(SystemInfo, GetSystemInfoReadsMemoryAndTheRegistryClock) {
   std::getline(in, first);
   EXPECT_EQ(memory, MemoryMBFromMeminfo(first));
   EXPECT_GT(memory, 0u);
-  if (ok == 1) EXPECT_GT(mhz, 0u);
-  else EXPECT_EQ(mhz, 0u);  // no clock on this machine: reported as a failure
+  if (ok == 1) {
+    EXPECT_GT(mhz, 0u);
+  } else {
+    EXPECT_EQ(mhz, 0u);  // no clock on this machine: reported as a failure
+  }
   EXPECT_EQ(GetSystemInfo(nullptr, &mhz), 0);
   unsetenv("RV_REGISTRY_DIR");
   std::filesystem::remove_all(tmpl);
