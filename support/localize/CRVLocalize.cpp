@@ -1,0 +1,65 @@
+#include "support/localize/RVLocalize.h"
+
+#include "support/text/Text.h"
+
+#include "platform/locale/Locale.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+std::string RV_NativeLanguageName(std::uint16_t languageId) {
+  std::u16string name = textutil::Utf8ToUtf16(platform::locale::NativeLanguageName(languageId));
+  if (name.empty()) return {};
+  // Upper-case the first character (a whole surrogate pair if it is one).
+  UChar32 first = 0;
+  int32_t length = 0;
+  U16_NEXT(name.data(), length, static_cast<int32_t>(name.size()), first);
+  const UChar32 upper = u_toupper(first);
+  if (upper != first && U16_LENGTH(upper) == length) {
+    int32_t at = 0;
+    UBool error = false;
+    U16_APPEND(name.data(), at, length, upper, error);
+  }
+  return textutil::Utf16ToUtf8(name);
+}
+
+CRVLocalize::CRVLocalize() : CRVLocalize(CRVLocalizeSetup::FromSystem()) {}
+
+CRVLocalize::CRVLocalize(const CRVLocalizeSetup& setup) : CRVLocalizeBase(setup) { FillLanguageMenu(); }
+
+CRVLocalize::~CRVLocalize() = default;
+
+void CRVLocalize::SetLanguage(std::uint16_t languageId) {
+  CRVLocalizeBase::SetLanguage(languageId);
+  CheckLanguageMenu();
+}
+
+void CRVLocalize::SetModule(HRVMODULE module, const char* filePrefix) {
+  CRVLocalizeBase::SetModule(module, filePrefix);
+  FillLanguageMenu();
+}
+
+void CRVLocalize::FillLanguageMenu() {
+  m_LanguageMenu.clear();
+  const auto table = RV_LanguageTable();
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    if (GetAvailability(row) == 0) continue;
+    std::string name = RV_NativeLanguageName(table[row].languageId);
+    // Without locale data the file name still tells the languages apart.
+    if (name.empty()) {
+      name = table[row].fileName;
+      name.resize(name.size() - 4);
+    }
+    m_LanguageMenu.push_back({table[row].languageId, std::move(name), false});
+  }
+  CheckLanguageMenu();
+}
+
+void CRVLocalize::CheckLanguageMenu() {
+  for (CRVLanguageMenuItem& item : m_LanguageMenu) item.checked = item.languageId == GetLanguageId();
+}
+
+CRVLocalize& RV_GetLocalizer() {
+  static CRVLocalize localizer;
+  return localizer;
+}
