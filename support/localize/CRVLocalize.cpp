@@ -19,6 +19,7 @@ std::string RV_NativeLanguageName(std::uint16_t languageId) {
     int32_t at = 0;
     UBool error = false;
     U16_APPEND(name.data(), at, length, upper, error);
+    if (error) return {};
   }
   return textutil::Utf16ToUtf8(name);
 }

@@ -84,6 +84,7 @@ TEST_F(LanguageFileTypeTest, AnExistingRegistrationIsLeftAlone) {
   ASSERT_TRUE(RV_RegisterLanguageFileType());
   EXPECT_FALSE(fs::exists(m_root / "config/mimeapps.list"));
   fs::remove_all(m_root / "data");
+  fs::remove(m_root / "tool.args");
 
   Write("system/mime/globs2", "# glob weights\n50:text/x-other:*.LNG\n");
   EXPECT_FALSE(RV_RegisterLanguageFileType());

@@ -92,7 +92,9 @@ TEST(LanguageFiles, GermanTranslatesWhatEnglishHas) {
   const std::set<std::uint32_t> sameInBoth = {1, 1054};  // "OK", "Port:"
   for (const auto& [id, text] : english) {
     ASSERT_EQ(german.count(id), 1u) << id;
-    if (sameInBoth.count(id) == 0) EXPECT_NE(german.at(id), text) << id << " is not translated";
+    if (sameInBoth.count(id) == 0) {
+      EXPECT_NE(german.at(id), text) << id << " is not translated";
+    }
   }
   EXPECT_EQ(german.size(), english.size());
 }
