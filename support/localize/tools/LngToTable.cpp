@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
       << "#include \"support/localize/RVStringTable.h\"\n\n#include <iterator>\n\nnamespace {\n";
   std::ostringstream tables;
   for (int arg = 2; arg < argc; ++arg) {
-    const std::string spec = argv[arg];
-    const std::size_t eq = spec.rfind('=');
+    const std::string argument = argv[arg];
+    const std::size_t eq = argument.rfind('=');
     unsigned long language = 0;
-    if (eq == std::string::npos || !ParseId(spec.substr(eq + 1), language) || language > 0xFFFF) {
-      std::fprintf(stderr, "lng_to_table: bad argument '%s'\n", spec.c_str());
+    if (eq == std::string::npos || !ParseId(argument.substr(eq + 1), language) || language > 0xFFFF) {
+      std::fprintf(stderr, "lng_to_table: bad argument '%s'\n", argument.c_str());
       return 2;
     }
-    const std::string file = spec.substr(0, eq);
+    const std::string file = argument.substr(0, eq);
     const auto entries = platform::profile::GetSection(file, "Strings");
     if (entries.empty()) {
       std::fprintf(stderr, "lng_to_table: %s has no texts in [Strings]\n", file.c_str());
