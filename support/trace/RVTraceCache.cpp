@@ -19,7 +19,7 @@
 
 std::atomic<std::uint32_t> g_rvdebugGeneration{1};
 constinit thread_local RVDEBUG_ThreadCache t_rvdebugCache
-    __attribute__((tls_model("initial-exec"))) = {0, 0, nullptr};
+    __attribute__((tls_model("initial-exec"))) = {};
 
 namespace {
 
@@ -46,7 +46,7 @@ void AtForkParent() { pthread_mutex_unlock(&g_processMutex); }
 void AtForkChild() {
   g_pid.store(0, std::memory_order_relaxed);
   g_claimed.store(false, std::memory_order_relaxed);
-  t_rvdebugCache = {0, 0, nullptr};
+  t_rvdebugCache = {};
   t_lockDepth = 0;
   pthread_mutex_unlock(&g_processMutex);
   g_rvdebugGeneration.fetch_add(1, std::memory_order_acq_rel);
@@ -311,6 +311,14 @@ RVDEBUG_THREAD_INFO* RVDEBUG_LookupCurrentThreadSlot() {
   if (g_claimed.load(std::memory_order_relaxed) && g_view.load(std::memory_order_acquire))
     slot = RVDEBUG_GetThreadInfoPtr(RVDEBUG_CurrentProcessId(), RVDEBUG_CurrentThreadId(), 1, 0);
   t_rvdebugCache.slot = slot;
+  if (slot != nullptr && RVDEBUG_Load(slot->dwOutputTargets) != 0 &&
+      RVDEBUG_Load(slot->dwHeaderMode) != 0) {
+    t_rvdebugCache.debugLevel = RVDEBUG_Load(slot->iDebugLevel);
+    t_rvdebugCache.contextMask = RVDEBUG_Load(slot->dwContextMask);
+  } else {
+    t_rvdebugCache.debugLevel = INT32_MIN;
+    t_rvdebugCache.contextMask = 0;
+  }
   t_rvdebugCache.generation = generation;
   return slot;
 }

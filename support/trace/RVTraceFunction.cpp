@@ -28,7 +28,7 @@ CRVTraceFunction::CRVTraceFunction(std::int32_t level, std::uint32_t contextMask
                                    const char* functionName, const char* arguments)
     : m_bEnabled(0), m_iLevel(level), m_dwContextMask(contextMask), m_dwStartTime(0) {
   m_szFunctionName[0] = 0;
-  if (!RVDEBUG_Admits(RVDEBUG_CurrentThreadSlot(), level, contextMask))
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
   m_bEnabled = 1;
   if (functionName == nullptr)

@@ -35,6 +35,7 @@ template <class Apply> void ForEachThreadOfProcess(Apply apply) {
   for (auto& thread : proc->threads)
     if (RVDEBUG_Load(thread.dwThreadId) != 0)
       apply(thread);
+  RVDEBUG_GM_BumpGeneration(); // threads re-read their filter
 }
 
 } // namespace

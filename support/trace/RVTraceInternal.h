@@ -100,21 +100,33 @@ void RVDEBUG_RotateLogFile(const std::string& path);
 std::uint32_t RVDEBUG_CurrentProcessId();
 
 // --- the calling thread's slot, cached -------------------------------------------
-// Every change that can move, free or create a slot of this process (init,
-// terminate, unmapping, fork) bumps the generation; a thread's cached answer is
-// good while the generation it was taken at is current.
+// Every change that can move, free or create a slot of this process, or change a
+// filter field of one (init, terminate, the setters, unmapping, fork) bumps the
+// generation; a thread's cached answer is good while the generation it was taken
+// at is current. The filter fields are copied into the cache so a filtered-out
+// line touches nothing but this thread's cache and the generation.
 extern std::atomic<std::uint32_t> g_rvdebugGeneration;
 
 struct RVDEBUG_ThreadCache {
   std::uint32_t generation;
   std::uint32_t threadId;
   RVDEBUG_THREAD_INFO* slot;
+  std::int32_t debugLevel;   // INT32_MIN when the slot writes nothing at all
+  std::uint32_t contextMask;
+  // Working set sampled at most once per coarse clock tick (see RVTracePrint.cpp).
+  long long workingSetTick;
+  long long workingSetBytes;
+  // Local time of the last line's second.
+  long long timeSecond;
+  char timeText[12];
 };
 extern constinit thread_local RVDEBUG_ThreadCache t_rvdebugCache
     __attribute__((tls_model("initial-exec")));
 
 RVDEBUG_THREAD_INFO* RVDEBUG_LookupCurrentThreadSlot();
 
+// The calling thread's slot, looked up with the initialisation check; null when
+// it has none.
 inline RVDEBUG_THREAD_INFO* RVDEBUG_CurrentThreadSlot() {
   if (t_rvdebugCache.generation == g_rvdebugGeneration.load(std::memory_order_acquire))
     return t_rvdebugCache.slot;
@@ -128,10 +140,18 @@ template <class T> inline void RVDEBUG_Store(T& field, T value) {
   std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 
-// The line filter. The slot comes from a lookup with the initialisation check.
+// The line filter on a slot.
 inline bool RVDEBUG_Admits(const RVDEBUG_THREAD_INFO* slot, std::int32_t level,
                            std::uint32_t contextMask) {
   return slot != nullptr && level != 0 && level <= RVDEBUG_Load(slot->iDebugLevel) &&
          (RVDEBUG_Load(slot->dwContextMask) & contextMask) != 0 &&
          RVDEBUG_Load(slot->dwOutputTargets) != 0 && RVDEBUG_Load(slot->dwHeaderMode) != 0;
+}
+
+// The line filter for the calling thread, from its cache.
+inline bool RVDEBUG_CurrentThreadAdmits(std::int32_t level, std::uint32_t contextMask) {
+  if (t_rvdebugCache.generation != g_rvdebugGeneration.load(std::memory_order_acquire))
+    RVDEBUG_LookupCurrentThreadSlot();
+  return level != 0 && level <= t_rvdebugCache.debugLevel &&
+         (t_rvdebugCache.contextMask & contextMask) != 0;
 }

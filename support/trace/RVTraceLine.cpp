@@ -57,6 +57,22 @@ std::size_t EncodeUtf8(char32_t cp, char* out) {
 void RVDEBUG_LineBuffer::Append(std::string_view utf8) {
   std::size_t i = 0;
   while (!m_bCut && i < utf8.size()) {
+    // ASCII runs in one copy: one byte, one unit.
+    std::size_t run = 0;
+    const std::size_t room = m_nMaxUnits - m_nUnits < kMaxBytes - m_nBytes
+                                 ? m_nMaxUnits - m_nUnits
+                                 : kMaxBytes - m_nBytes;
+    while (i + run < utf8.size() && run < room && static_cast<unsigned char>(utf8[i + run]) < 0x80)
+      ++run;
+    if (run > 0) {
+      std::memcpy(m_data + m_nBytes, utf8.data() + i, run);
+      m_nBytes += run;
+      m_nUnits += run;
+      i += run;
+      continue;
+    }
+    if (i >= utf8.size())
+      break;
     std::size_t units = 0;
     const std::size_t len = SequenceLength(utf8, i, units);
     if (m_nUnits + units > m_nMaxUnits || m_nBytes + len > kMaxBytes) {
@@ -166,6 +182,12 @@ std::size_t RVDEBUG_Utf16ToUtf8(char* dst, std::size_t dstSize, const char16_t* 
     return 0;
   std::size_t n = 0;
   for (std::size_t i = 0; text != nullptr && i < capacity && text[i] != 0;) {
+    if (text[i] < 0x80) {
+      if (n + 1 > dstSize - 1)
+        break;
+      dst[n++] = static_cast<char>(text[i++]);
+      continue;
+    }
     char32_t cp = text[i++];
     if (cp >= 0xD800 && cp <= 0xDBFF && i < capacity && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);

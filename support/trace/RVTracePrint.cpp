@@ -26,13 +26,39 @@ const char* LevelTag(std::int32_t level) {
   }
 }
 
+// "hh:mm:ss.mmm" of the local time. localtime_r runs once per second per thread.
 void LocalTimeText(char (&out)[48]) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  std::snprintf(out, sizeof out, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ts.tv_nsec / 1000000));
+  RVDEBUG_ThreadCache& cache = t_rvdebugCache;
+  if (cache.timeSecond != static_cast<long long>(ts.tv_sec) || cache.timeText[0] == 0) {
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    std::snprintf(cache.timeText, sizeof cache.timeText, "%02d:%02d:%02d", tm.tm_hour % 100,
+                  tm.tm_min % 100, tm.tm_sec % 100);
+    cache.timeSecond = ts.tv_sec;
+  }
+  const int ms = static_cast<int>(ts.tv_nsec / 1000000);
+  std::memcpy(out, cache.timeText, 8);
+  out[8] = '.';
+  out[9] = static_cast<char>('0' + ms / 100);
+  out[10] = static_cast<char>('0' + ms / 10 % 10);
+  out[11] = static_cast<char>('0' + ms % 10);
+  out[12] = 0;
+}
+
+// The working set, read at most once per coarse clock tick (a few milliseconds)
+// per thread: reading it costs a system call, as much as the rest of a line.
+long long SampledWorkingSetBytes() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const long long tick = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  RVDEBUG_ThreadCache& cache = t_rvdebugCache;
+  if (cache.workingSetTick != tick) {
+    cache.workingSetBytes = platform::debug::WorkingSetBytes();
+    cache.workingSetTick = tick;
+  }
+  return cache.workingSetBytes;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -92,7 +118,7 @@ void PrintV(LineKind kind, std::int32_t level, std::uint32_t contextMask, const 
 } // namespace
 
 void TracePrint(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_Admits(RVDEBUG_CurrentThreadSlot(), level, contextMask))
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -101,7 +127,7 @@ void TracePrint(std::int32_t level, std::uint32_t contextMask, const char* forma
 }
 
 void TracePrintEnter(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_Admits(RVDEBUG_CurrentThreadSlot(), level, contextMask))
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -110,7 +136,7 @@ void TracePrintEnter(std::int32_t level, std::uint32_t contextMask, const char* 
 }
 
 void TracePrintLeave(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_Admits(RVDEBUG_CurrentThreadSlot(), level, contextMask))
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -119,7 +145,7 @@ void TracePrintLeave(std::int32_t level, std::uint32_t contextMask, const char* 
 }
 
 void TracePrintRaw(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_Admits(RVDEBUG_CurrentThreadSlot(), level, contextMask))
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -140,7 +166,7 @@ void RVDEBUG_WriteLine(std::uint32_t threadId, std::uint32_t processId, std::int
   LocalTimeText(time);
   int change = 0;
   std::uint32_t sizeKB = 0;
-  if (const long long bytes = platform::debug::WorkingSetBytes(); bytes >= 0) {
+  if (const long long bytes = SampledWorkingSetBytes(); bytes >= 0) {
     sizeKB = static_cast<std::uint32_t>(bytes >> 10);
     change = static_cast<int>(sizeKB - slot->dwPrevWorkingSetKB);
     slot->dwPrevWorkingSetKB = sizeKB;
