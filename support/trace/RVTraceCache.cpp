@@ -75,7 +75,7 @@ bool ProcessExists(std::uint32_t pid) {
 void FreeProcessSlot(RVDEBUG_PROCESS_INFO* proc) {
   for (auto& thread : proc->threads)
     RVDEBUG_ResetThreadSlot(&thread);
-  proc->cRefCount = 0;
+  RVDEBUG_Store(proc->cRefCount, std::int8_t{0});
   std::memset(proc->criticalSection, 0, sizeof proc->criticalSection);
   RVDEBUG_Store(proc->dwProcessId, 0u);
 }
@@ -189,7 +189,7 @@ void RVDEBUG_GM_BumpGeneration() { g_rvdebugGeneration.fetch_add(1, std::memory_
 void RVDEBUG_ResetThreadSlot(RVDEBUG_THREAD_INFO* slot) {
   RVDEBUG_Store(slot->dwMarker, RVDEBUG_THREAD_MARKER);
   RVDEBUG_Store(slot->dwThreadId, 0u);
-  slot->dwPrevWorkingSetKB = 0;
+  RVDEBUG_Store(slot->dwPrevWorkingSetKB, 0u);
   std::memset(slot->szPrefix, 0, sizeof slot->szPrefix);
   RVDEBUG_Store(slot->dwOutputTargets, 0u);
   RVDEBUG_Store(slot->dwHeaderMode, RVDEBUG_HEADER_DEFAULT);
@@ -221,7 +221,7 @@ RVDEBUG_PROCESS_INFO* RVDEBUG_GetProcInfoPtr(std::uint32_t processId, int mustBe
       FreeProcessSlot(&proc); // left by a dead process that had our pid
       continue;
     }
-    if (mustBeInitialised && proc.cRefCount <= 0) {
+    if (mustBeInitialised && RVDEBUG_Load(proc.cRefCount) <= 0) {
       RVDEBUG_InternalPrint("RVDEBUG_GetProcInfoPtr() - ERROR function called before TraceInitInternal()");
       return nullptr;
     }
@@ -235,7 +235,7 @@ RVDEBUG_PROCESS_INFO* RVDEBUG_GetProcInfoPtr(std::uint32_t processId, int mustBe
   for (auto& proc : cache->processes) {
     if (RVDEBUG_Load(proc.dwProcessId) != 0)
       continue;
-    proc.cRefCount = 0;
+    RVDEBUG_Store(proc.cRefCount, std::int8_t{0});
     std::memset(proc.criticalSection, 0, sizeof proc.criticalSection);
     for (auto& thread : proc.threads)
       RVDEBUG_ResetThreadSlot(&thread);
@@ -268,7 +268,7 @@ RVDEBUG_THREAD_INFO* RVDEBUG_GetThreadInfoPtr(std::uint32_t processId, std::uint
       RVDEBUG_Store(thread.dwHeaderMode, RVDEBUG_Load(first.dwHeaderMode));
       RVDEBUG_Store(thread.dwContextMask, RVDEBUG_Load(first.dwContextMask));
       RVDEBUG_Store(thread.iDebugLevel, RVDEBUG_Load(first.iDebugLevel));
-      thread.dwPrevWorkingSetKB = first.dwPrevWorkingSetKB;
+      RVDEBUG_Store(thread.dwPrevWorkingSetKB, RVDEBUG_Load(first.dwPrevWorkingSetKB));
       std::memcpy(thread.szLogFile, first.szLogFile, sizeof thread.szLogFile);
       thread.szLogFile[RVDEBUG_LOGFILE_CHARS - 1] = 0;
     }
@@ -295,7 +295,7 @@ bool RVDEBUG_GM_ReleaseIfUnused(const char* name) {
     return false;
   ReclaimDeadProcesses(cache, RVDEBUG_CurrentProcessId());
   for (const auto& proc : cache->processes)
-    if (proc.cRefCount != 0)
+    if (RVDEBUG_Load(proc.cRefCount) != 0)
       return false;
   RVDEBUG_InternalPrint("%s Last process was removed!", name);
   const std::string objectName = RVDEBUG_GM_ObjectName();

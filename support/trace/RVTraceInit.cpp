@@ -104,8 +104,8 @@ int TraceInitInternal(std::uint32_t outputTargets, std::uint32_t threadId,
         RVDEBUG_RotateLogFile(textutil::BufferToUtf8(thread->szLogFile, RVDEBUG_LOGFILE_CHARS));
     }
   }
-  ++thread->cRefCount;
-  ++proc->cRefCount;
+  RVDEBUG_Store(thread->cRefCount, static_cast<std::int8_t>(thread->cRefCount + 1));
+  RVDEBUG_Store(proc->cRefCount, static_cast<std::int8_t>(proc->cRefCount + 1));
   if (wasInitialised != nullptr)
     *wasInitialised = was ? 1 : 0;
   RVDEBUG_GM_BumpGeneration();
@@ -135,17 +135,18 @@ int TraceInitEx(std::uint32_t /*reserved*/, std::uint32_t outputTargets, const c
   RVDEBUG_PROCESS_INFO* proc = RVDEBUG_GetProcInfoPtr(processId, 0, 0);
   if (proc == nullptr)
     return 0;
-  if (proc->cRefCount <= 0) {
+  if (RVDEBUG_Load(proc->cRefCount) <= 0) {
     RVDEBUG_InternalPrint("%s", kNotInitialised);
     return 0;
   }
   RVDEBUG_THREAD_INFO* thread = RVDEBUG_GetThreadInfoPtr(processId, threadId, 0, 0);
   if (thread == nullptr)
     return 0;
+  const int processCount = RVDEBUG_Load(proc->cRefCount);
+  const int threadCount = RVDEBUG_Load(thread->cRefCount);
   if (!quiet)
     RVDEBUG_InternalPrint("%s Reference count - Process %d -> %d / Thread  %d -> %d", name,
-                          proc->cRefCount - 1, proc->cRefCount, thread->cRefCount - 1,
-                          thread->cRefCount);
+                          processCount - 1, processCount, threadCount - 1, threadCount);
 
   if (useNewParameters == 1) {
     TraceSetVerboseLevel(debugLevel);
@@ -212,8 +213,8 @@ void TraceTerminateThread(std::uint32_t threadId, std::uint32_t resetThreadSlot)
     return;
   }
 
-  --proc->cRefCount;
-  --thread->cRefCount;
+  RVDEBUG_Store(proc->cRefCount, static_cast<std::int8_t>(proc->cRefCount - 1));
+  RVDEBUG_Store(thread->cRefCount, static_cast<std::int8_t>(thread->cRefCount - 1));
   if (thread->cRefCount == 0 && resetThreadSlot == 1)
     RVDEBUG_ResetThreadSlot(thread);
   RVDEBUG_GM_BumpGeneration();

@@ -168,8 +168,8 @@ void RVDEBUG_WriteLine(std::uint32_t threadId, std::uint32_t processId, std::int
   std::uint32_t sizeKB = 0;
   if (const long long bytes = SampledWorkingSetBytes(); bytes >= 0) {
     sizeKB = static_cast<std::uint32_t>(bytes >> 10);
-    change = static_cast<int>(sizeKB - slot->dwPrevWorkingSetKB);
-    slot->dwPrevWorkingSetKB = sizeKB;
+    change = static_cast<int>(sizeKB - RVDEBUG_Load(slot->dwPrevWorkingSetKB));
+    RVDEBUG_Store(slot->dwPrevWorkingSetKB, sizeKB);
   }
 
   RVDEBUG_LineBuffer line(RVDEBUG_LINE_CHARS - 1);

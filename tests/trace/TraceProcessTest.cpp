@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +123,47 @@ TEST_F(TraceTest, FourProcessesAppendWholeLinesToOneFile) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcesses * kLines));
   for (const auto& [key, count] : seen)
     ASSERT_EQ(count, 1) << "child " << key.first << " line " << key.second;
+}
+
+TEST_F(TraceTest, ThreadsComingAndGoingWhileOthersWrite) {
+  // Writers keep tracing while other threads initialise and terminate, which
+  // invalidates every thread's cached slot again and again.
+  ASSERT_EQ(TraceInitEx(1, RVDEBUG_OUT_FILE, m_log.c_str(), 0, 2, RVDEBUG_CTX_ALL, 0, 1), 1);
+  TraceSetHeaderMode(1);
+  std::remove(m_log.c_str());
+  constexpr int kWriters = 3;
+  constexpr int kLines = 2000;
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop.load()) {
+      TraceInitEx(1, 0, nullptr, 0, 0, 0, 0, 1);
+      TraceSetVerboseLevel(2);
+      TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([w] {
+      TraceInitEx(1, 0, nullptr, 0, 0, 0, 0, 1);
+      for (int i = 0; i < kLines; ++i)
+        TracePrint(2, RVDEBUG_CTX_ALL, "writer %d line %04d\n", w, i);
+      TracePrint(3, RVDEBUG_CTX_ALL, "above the level\n");
+      TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+    });
+  for (auto& t : writers)
+    t.join();
+  stop = true;
+  churn.join();
+  TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+
+  std::map<std::pair<int, int>, int> seen;
+  const std::regex line(R"(ERR  writer (\d) line (\d{4}))");
+  for (const auto& text : ReadLines(m_log)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    ++seen[{std::stoi(m[1]), std::stoi(m[2])}];
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kLines));
 }
 
 TEST_F(TraceTest, SlotsOfProcessesThatDiedAreReclaimed) {
