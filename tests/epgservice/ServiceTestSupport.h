@@ -1,0 +1,77 @@
+// A private home for one test: temporary XDG folders, a fresh store, cheap
+// password hashes, no network way and no key override.
+#pragma once
+
+#include "epgservice/RedIviRe.h"
+#include "support/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace servicetest {
+
+class TempHome {
+public:
+  TempHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-service-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+      const std::string folder = m_root + "/" + name;
+      std::filesystem::create_directories(folder);
+      setenv(name, folder.c_str(), 1);
+    }
+    setenv("LUMO_SERVICE_STORE", StorePath().c_str(), 1);
+    setenv("LUMO_PASSWORD_ITERATIONS", "1000", 1);
+    unsetenv("LUMO_SERVICE_URL");
+    unsetenv("LUMO_SERVICE_DATA");
+    unsetenv("LUMO_ACCOUNT_KEY");
+  }
+  ~TempHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::string& Root() const { return m_root; }
+  std::string StorePath() const { return m_root + "/store/service.sqlite"; }
+
+private:
+  std::string m_root;
+};
+
+inline LUMO_SETTINGS MakeSettings(const std::string& login, const std::string& password,
+                                  const std::string& email = "", const std::string& target = "de.lumo.example",
+                                  const std::string& product = "55") {
+  LUMO_SETTINGS settings;
+  std::memset(&settings, 0, sizeof settings);
+  textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, login);
+  textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, password);
+  textutil::CopyBounded(settings.szEmail, LUMO_TEXT_CHARS, email);
+  textutil::CopyBounded(settings.szTarget, LUMO_TEXT_CHARS, target);
+  textutil::CopyBounded(settings.szProduct, LUMO_TEXT_CHARS, product);
+  textutil::CopyBounded(settings.szProxy, LUMO_TEXT_CHARS, std::string("0.0.0.0"));
+  return settings;
+}
+
+// Every test starts and ends with a closed library on its own temporary home.
+class LibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override { RVEPG_CloseLumo(); }
+  void TearDown() override { RVEPG_CloseLumo(); }
+
+  std::u16string LoginFolder() const { return textutil::Utf8ToUtf16(m_home.Root() + "/settings/lumo/"); }
+  std::uint32_t Create(const LUMO_SETTINGS& settings) {
+    return RVEPG_CreateLumoAccount(settings, RVEPG_DEFAULT_ACCOUNT_KEY);
+  }
+  std::uint32_t Login(const LUMO_SETTINGS& settings) { return RVEPG_LoginLumo(LoginFolder().c_str(), settings); }
+
+  TempHome m_home;
+};
+
+} // namespace servicetest
