@@ -1,0 +1,129 @@
+#include "ui/Dialog.h"
+
+#include <QCloseEvent>
+
+#include "ui/DialogWidget.h"
+#include "ui/Ids.h"
+#include "ui/WindowImpl.h"
+
+namespace ui {
+
+DialogWidget::DialogWidget(Dialog& owner, QWidget* parent) : QDialog(parent), m_rOwner(owner) {}
+
+void DialogWidget::reject() { m_rOwner.OnEscape(); }
+
+void DialogWidget::closeEvent(QCloseEvent* event) {
+  // The close box is a system command for the owner to handle; EndDialog hides us.
+  event->ignore();
+  m_rOwner.Impl().DeliverSystemClose();
+}
+
+Dialog::Dialog(int templateNumber, Window* parent) : m_nTemplate(templateNumber), m_pParent(parent) {}
+
+Dialog::~Dialog() {
+  // While the derived parts still exist, in case the widget reports its end.
+  delete Impl().widget.data();
+}
+
+int Dialog::DoModal() {
+  if (m_bRunning || IsCreated()) {
+    return -1;
+  }
+  QWidget* parentWidget = m_pParent ? m_pParent->Widget() : nullptr;
+  if (parentWidget) {
+    parentWidget = parentWidget->window();
+  }
+  QWidget* w = CreateWindowWidget(parentWidget);
+  auto* dialog = dynamic_cast<QDialog*>(w);
+  if (!dialog) {
+    delete w;
+    return -1;
+  }
+  m_bEndRequested = false;
+  m_nResult = 0;
+  OnInitDialog();
+  if (!m_bEndRequested) {
+    m_bRunning = true;
+    const int result = dialog->exec();
+    m_bRunning = false;
+    if (!m_bEndRequested) {
+      m_nResult = result;  // ended by someone else than EndDialog
+    }
+  }
+  delete Impl().widget.data();
+  return m_nResult;
+}
+
+void Dialog::EndDialog(int result) {
+  m_nResult = result;
+  m_bEndRequested = true;
+  auto* dialog = qobject_cast<QDialog*>(Impl().widget.data());
+  if (m_bRunning && dialog) {
+    dialog->done(result);
+  }
+}
+
+bool Dialog::UpdateData(bool saveAndValidate) {
+  if (!IsCreated()) {
+    return false;
+  }
+  DataExchange dx(*this, saveAndValidate);
+  DoDataExchange(dx);
+  if (dx.Failed()) {
+    SetItemFocus(dx.FailedId());
+    return false;
+  }
+  return true;
+}
+
+bool Dialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void Dialog::DoDataExchange(DataExchange&) {}
+
+void Dialog::OnOK() {
+  if (UpdateData(true)) {
+    EndDialog(kIdOk);
+  }
+}
+
+void Dialog::OnCancel() { EndDialog(kIdCancel); }
+
+bool Dialog::OnCommand(int id) {
+  if (id == kIdOk) {
+    OnOK();
+    return true;
+  }
+  if (id == kIdCancel) {
+    OnCancel();
+    return true;
+  }
+  return false;
+}
+
+void Dialog::OnSystemClose() { EndDialog(kIdCancel); }
+
+void Dialog::OnEscape() {
+  if (!Control(kIdCancel) || IsItemEnabled(kIdCancel)) {
+    OnCommand(kIdCancel);
+  }
+}
+
+QWidget* Dialog::CreateWindowWidget(QWidget* parentWidget) {
+  const DialogTemplate* t = FindTemplate(m_nTemplate);
+  if (!t) {
+    return nullptr;
+  }
+  auto* w = new DialogWidget(*this, parentWidget);
+  Impl().Attach(w);
+  ApplyDialogFont(w);
+  w->setObjectName(QString::number(m_nTemplate));
+  w->setWindowTitle(QString::fromStdString(t->caption));
+  w->setFixedSize(DialogUnitsToPixelsX(t->width), DialogUnitsToPixelsY(t->height));
+  Impl().BuildControls(w, *t);
+  return w;
+}
+
+} // namespace ui
