@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "support/trace/RVTrace.h"
 #include "ui/DialogWidget.h"
 #include "ui/Ids.h"
 #include "ui/WindowImpl.h"
@@ -27,6 +28,7 @@ Dialog::~Dialog() {
 
 int Dialog::DoModal() {
   if (m_bRunning || IsCreated()) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::Dialog::DoModal() - dialog %d is already running\n", m_nTemplate);
     return -1;
   }
   QWidget* parentWidget = m_pParent ? m_pParent->Widget() : nullptr;
@@ -36,6 +38,7 @@ int Dialog::DoModal() {
   QWidget* w = CreateWindowWidget(parentWidget);
   auto* dialog = dynamic_cast<QDialog*>(w);
   if (!dialog) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::Dialog::DoModal() - no dialog template %d\n", m_nTemplate);
     delete w;
     return -1;
   }
@@ -70,6 +73,8 @@ bool Dialog::UpdateData(bool saveAndValidate) {
   DataExchange dx(*this, saveAndValidate);
   DoDataExchange(dx);
   if (dx.Failed()) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::Dialog::UpdateData() - control %d of dialog %d holds no valid value\n",
+               dx.FailedId(), m_nTemplate);
     SetItemFocus(dx.FailedId());
     return false;
   }

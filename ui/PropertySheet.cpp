@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "support/trace/RVTrace.h"
 #include "ui/DialogWidget.h"
 #include "ui/Ids.h"
 #include "ui/WindowImpl.h"
@@ -271,6 +272,8 @@ bool PropertySheet::CreatePage(int index) {
 
   QWidget* pageWidget = page->CreateWindowWidget(f.pageParent);
   if (!pageWidget) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::PropertySheet::CreatePage() - no dialog template %d\n",
+               page->TemplateNumber());
     return false;
   }
   pageWidget->move(page->IsExterior() ? 0 : kPageMarginX, page->IsExterior() ? 0 : kPageMarginY);
@@ -338,6 +341,10 @@ void PropertySheet::Navigate(int target, int step) {
     return;
   }
   const int index = target == kNextInTable ? GetActiveIndex() + step : FindPageByTemplate(target);
+  if (!GetPage(index)) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::PropertySheet::Navigate() - no page for %d\n", target);
+    return;
+  }
   SetActivePage(index);
 }
 
