@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,7 +21,8 @@ protected:
 };
 
 struct BusyState {
-  std::vector<std::set<const QWidget*>> blocked;  // one set per nested call
+  // One list per nested call; windows closed during the call drop out by themselves.
+  std::vector<std::vector<QPointer<QWidget>>> blocked;
   InputBlocker* blocker = nullptr;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> deferred;
 };
@@ -89,9 +89,11 @@ bool IsBlockedByBusyRun(const QWidget* w) {
     return false;
   }
   const QWidget* top = w->window();
-  for (const auto& set : s.blocked) {
-    if (set.count(top)) {
-      return true;
+  for (const auto& windows : s.blocked) {
+    for (const QPointer<QWidget>& window : windows) {
+      if (window == top) {
+        return true;
+      }
     }
   }
   return false;
@@ -106,9 +108,9 @@ bool IsBusy() { return !State().blocked.empty(); }
 void RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds,
                      const std::function<void()>& onDelay, const std::function<void()>& onDone) {
   BusyState& s = State();
-  std::set<const QWidget*> windows;
+  std::vector<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    windows.insert(w);
+    windows.emplace_back(w);
   }
   s.blocked.push_back(std::move(windows));
   if (!s.blocker) {

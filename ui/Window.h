@@ -60,7 +60,8 @@ protected:
 
   // A button (push, check, radio) was clicked; true when handled.
   virtual bool OnCommand(int id);
-  // An edit's text, a drop-down list's selection or an IP address field changed.
+  // An edit's text changed (also when set by the program), the user chose an entry
+  // of a drop-down list, or the user changed a field of an IP address control.
   virtual void OnChange(int id);
   virtual void OnTimer(int number);
   // The close box, Alt+F4 or a posted system close.
