@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <ctime>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace servicetest;
@@ -190,6 +192,32 @@ TEST_F(WizardCalls, UnusableStoreOrDataGiveTheirCodes) {
   LUMO_TARGET targets[RVEPG_MAX_TARGETS];
   EXPECT_EQ(RVEPG_ERR_DATA, RVEPG_GetTargetSystems(MakeSettings("", ""), targets, &count));
   EXPECT_EQ(0, count);
+}
+
+// One call at a time: callers on several threads share one library state, and
+// one thread may close the library while others use it.
+TEST_F(WizardCalls, CallsFromManyThreadsAreSerialised) {
+  ASSERT_EQ(RVEPG_OK, Create(MakeSettings("ines", "secret-1", "ines@mail.example")));
+  std::atomic<int> unexpected{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        const std::uint32_t login = Login(MakeSettings("ines", "secret-1"));
+        std::int64_t validUntil = 0;
+        const std::uint32_t period = Period(validUntil);
+        std::uint16_t station = 0;
+        const std::uint32_t lookup = RVEPG_GetLumoID_by_VBI_Params(0x0DC1, 0, 0, 0, &station, 1);
+        if ((login != RVEPG_OK && login != RVEPG_ERR_ALREADY_LOGGED_IN) ||
+            (period != RVEPG_OK && period != RVEPG_ERR_NOT_LOGGED_IN) || lookup != RVEPG_OK || station != 1) {
+          ++unexpected;
+        }
+        if (t < 2) RVEPG_CloseLumo();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(0, unexpected.load());
 }
 
 TEST_F(WizardCalls, ErrorTextsInGermanAndEnglish) {
