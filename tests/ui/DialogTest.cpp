@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <QTemporaryDir>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "ui/Dialog.h"
+#include "ui/LocalizableWindow.h"
 #include "ui/Ids.h"
 #include "ui/testing/UiTest.h"
 
@@ -355,6 +358,38 @@ TEST_F(DialogTest, MissingTemplateOrEndDuringInitNeverShows) {
   QApplication::processEvents();
   qApp->removeEventFilter(&counter);
   EXPECT_EQ(counter.shows, 0);
+}
+
+TEST_F(DialogTest, LocaliserSetsTextsByControlId) {
+  QTemporaryDir folder;
+  std::ofstream(folder.filePath("German.lng").toStdString())
+      << "[Strings]\n9001=Formular\n100=Name\n105=versteckt\n106=Beschriftung\n112=de\n";
+  static const RVStringModule kNoTables = {"none", nullptr, 0};
+  CRVLocalizeSetup setup;
+  setup.programFolder = folder.path().toStdString();
+  setup.threadLanguageId = 0x0407;
+  setup.module = &kNoTables;
+  setup.registerFileType = false;
+  CRVLocalizeBase localize(setup);
+
+  FormDialog dlg;
+  dlg.m_strName = "Anna";
+  dlg.onInit = [&] {
+    LocalizableWindow texts(dlg);
+    localize.LocalizeDialog(&texts, kForm);
+  };
+  auto run = uit::RunModal(dlg, [&] {
+    EXPECT_EQ(dlg.GetWindowText(), "Formular");
+    EXPECT_EQ(dlg.GetDlgItemText(kName), "Name");     // an edit takes it as its text
+    EXPECT_EQ(dlg.GetDlgItemText(kHidden), "versteckt");
+    EXPECT_EQ(dlg.GetDlgItemText(kStatic), "Beschriftung");
+    EXPECT_EQ(dlg.GetDlgItemText(kUse), "_use");     // no text for it: the template's stays
+    EXPECT_EQ(dlg.Combo(kCountries).GetCount(), 0);  // a list has no text to set
+    dlg.EndDialog(0);
+  });
+  EXPECT_FALSE(run.timedOut);
+  LocalizableWindow gone(dlg);
+  EXPECT_FALSE(gone.IsWindow());
 }
 
 } // namespace
