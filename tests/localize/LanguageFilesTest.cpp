@@ -84,20 +84,25 @@ TEST_P(LanguageFileTest, HasEveryWizardTextAndNoneForInputControls) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest, ::testing::Values("English.lng", "German.lng"));
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest,
+                         ::testing::Values("English.lng", "German.lng", "French.lng", "Spanish.lng"));
 
-TEST(LanguageFiles, GermanTranslatesWhatEnglishHas) {
+class TranslationTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TranslationTest, TranslatesWhatEnglishHas) {
   const auto english = Texts("English.lng");
-  const auto german = Texts("German.lng");
-  const std::set<std::uint32_t> sameInBoth = {1, 1054};  // "OK", "Port:"
+  const auto translated = Texts(GetParam());
+  const std::set<std::uint32_t> mayStayAlike = {1, 1054};  // "OK", "Port:"
   for (const auto& [id, text] : english) {
-    ASSERT_EQ(german.count(id), 1u) << id;
-    if (sameInBoth.count(id) == 0) {
-      EXPECT_NE(german.at(id), text) << id << " is not translated";
+    ASSERT_EQ(translated.count(id), 1u) << id;
+    if (mayStayAlike.count(id) == 0) {
+      EXPECT_NE(translated.at(id), text) << id << " is not translated";
     }
   }
-  EXPECT_EQ(german.size(), english.size());
+  EXPECT_EQ(translated.size(), english.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TranslationTest, ::testing::Values("German.lng", "French.lng", "Spanish.lng"));
 
 TEST(LanguageFiles, BuiltInTableIsTheEnglishFile) {
   const auto english = Texts("English.lng");
