@@ -29,7 +29,6 @@ constexpr std::uint32_t ReadOnly = 1u << 3;   // edit
 constexpr std::uint32_t Centred = 1u << 4;    // static, edit
 constexpr std::uint32_t Sunken = 1u << 5;     // static
 constexpr std::uint32_t Group = 1u << 6;      // first radio button of a group
-constexpr std::uint32_t TabStop = 1u << 7;    // statics take focus only with it
 constexpr std::uint32_t Number = 1u << 8;     // edit accepts digits only
 constexpr std::uint32_t Sorted = 1u << 9;     // drop-down list keeps its entries sorted
 } // namespace style
