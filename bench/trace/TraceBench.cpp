@@ -84,9 +84,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        m_ns[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // With --benchmark_repetitions the median counts, else the single run.
+    for (const auto& run : runs) {
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        Keep(name, run), m_median[name] = true;
+      else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median[name])
+        Keep(name, run);
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -95,13 +100,22 @@ public:
   }
 
 private:
+  void Keep(const std::string& name, const Run& run) {
+    m_ns[name] = run.GetAdjustedRealTime();
+    m_cpu[name] = run.GetAdjustedCPUTime();
+  }
+  // Real time is what counts on a quiet machine; CPU time stays meaningful when
+  // other work shares the cores.
   void Ratio(const char* what, const char* measured, const char* baseline, double target) {
-    if (!m_ns.count(measured) || !m_ns.count(baseline) || m_ns[baseline] <= 0)
+    if (!m_ns.count(measured) || !m_ns.count(baseline) || m_ns[baseline] <= 0 ||
+        m_cpu[baseline] <= 0)
       return;
-    const double ratio = m_ns[measured] / m_ns[baseline];
-    std::printf("%-40s %6.2f (target <= %.1f)\n", what, ratio, target);
+    std::printf("%-40s real %6.2f  cpu %6.2f  (target <= %.1f)\n", what,
+                m_ns[measured] / m_ns[baseline], m_cpu[measured] / m_cpu[baseline], target);
   }
   std::map<std::string, double> m_ns;
+  std::map<std::string, double> m_cpu;
+  std::map<std::string, bool> m_median;
 };
 
 } // namespace

@@ -148,6 +148,14 @@ inline bool RVDEBUG_Admits(const RVDEBUG_THREAD_INFO* slot, std::int32_t level,
          RVDEBUG_Load(slot->dwOutputTargets) != 0 && RVDEBUG_Load(slot->dwHeaderMode) != 0;
 }
 
+// True when the thread's cache is current and refuses the line: the whole cost
+// of a filtered-out line. False means "maybe": the caller does the full check.
+inline bool RVDEBUG_CachedFilterRefuses(std::int32_t level, std::uint32_t contextMask) {
+  return t_rvdebugCache.generation == g_rvdebugGeneration.load(std::memory_order_acquire) &&
+         (level == 0 || level > t_rvdebugCache.debugLevel ||
+          (t_rvdebugCache.contextMask & contextMask) == 0);
+}
+
 // The line filter for the calling thread, from its cache.
 inline bool RVDEBUG_CurrentThreadAdmits(std::int32_t level, std::uint32_t contextMask) {
   if (t_rvdebugCache.generation != g_rvdebugGeneration.load(std::memory_order_acquire))

@@ -84,11 +84,13 @@ std::size_t PrefixLength(const RVDEBUG_THREAD_INFO* slot) {
 
 enum class LineKind { Plain, Enter, Leave, Raw };
 
-void PrintV(LineKind kind, std::int32_t level, std::uint32_t contextMask, const char* format,
-            va_list args) {
-  RVDEBUG_THREAD_INFO* slot = RVDEBUG_CurrentThreadSlot();
-  if (!RVDEBUG_Admits(slot, level, contextMask))
+// Out of line, so the callers' filtered-out path needs no saved registers.
+__attribute__((noinline)) void PrintV(LineKind kind, std::int32_t level,
+                                      std::uint32_t contextMask, const char* format,
+                                      va_list args) {
+  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
     return;
+  RVDEBUG_THREAD_INFO* slot = t_rvdebugCache.slot;
 
   RVDEBUG_LineBuffer text(RVDEBUG_LINE_CHARS - 1);
   text.AppendFormatV(format, args);
@@ -118,7 +120,7 @@ void PrintV(LineKind kind, std::int32_t level, std::uint32_t contextMask, const 
 } // namespace
 
 void TracePrint(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
+  if (RVDEBUG_CachedFilterRefuses(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -127,7 +129,7 @@ void TracePrint(std::int32_t level, std::uint32_t contextMask, const char* forma
 }
 
 void TracePrintEnter(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
+  if (RVDEBUG_CachedFilterRefuses(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -136,7 +138,7 @@ void TracePrintEnter(std::int32_t level, std::uint32_t contextMask, const char* 
 }
 
 void TracePrintLeave(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
+  if (RVDEBUG_CachedFilterRefuses(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
@@ -145,7 +147,7 @@ void TracePrintLeave(std::int32_t level, std::uint32_t contextMask, const char* 
 }
 
 void TracePrintRaw(std::int32_t level, std::uint32_t contextMask, const char* format, ...) {
-  if (!RVDEBUG_CurrentThreadAdmits(level, contextMask))
+  if (RVDEBUG_CachedFilterRefuses(level, contextMask))
     return;
   va_list args;
   va_start(args, format);
