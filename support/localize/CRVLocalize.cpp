@@ -1,14 +1,40 @@
 #include "support/localize/RVLocalize.h"
 
+#include "platform/locale/Locale.h"
 #include "support/text/Text.h"
 
-#include "platform/locale/Locale.h"
+#include <algorithm>
 
 #include <unicode/uchar.h>
+#include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
+namespace {
+
+// English and Chinese have two rows each; a menu needs the region to tell them apart.
+bool SharesPrimaryLanguage(std::uint16_t languageId) {
+  int rows = 0;
+  for (const RVLanguageRow& row : RV_LanguageTable())
+    if (platform::locale::PrimaryLanguage(row.languageId) == platform::locale::PrimaryLanguage(languageId)) ++rows;
+  return rows > 1;
+}
+
+std::u16string NameWithRegion(std::uint16_t languageId) {
+  const std::string posix = platform::locale::PosixFromLanguageId(languageId);
+  if (posix.empty()) return {};
+  UChar buffer[128];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = uloc_getDisplayName(posix.c_str(), posix.c_str(), buffer, 128, &status);
+  if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || n <= 0) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(std::min(n, 127)));
+}
+
+} // namespace
+
 std::string RV_NativeLanguageName(std::uint16_t languageId) {
-  std::u16string name = textutil::Utf8ToUtf16(platform::locale::NativeLanguageName(languageId));
+  std::u16string name;
+  if (SharesPrimaryLanguage(languageId)) name = NameWithRegion(languageId);
+  if (name.empty()) name = textutil::Utf8ToUtf16(platform::locale::NativeLanguageName(languageId));
   if (name.empty()) return {};
   // Upper-case the first character (a whole surrogate pair if it is one).
   UChar32 first = 0;

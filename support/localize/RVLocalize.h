@@ -135,7 +135,8 @@ private:
   std::vector<CRVLanguageMenuItem> m_LanguageMenu;
 };
 
-// The language's own name (for example "Deutsch"), first letter upper case; ""
+// The language's own name (for example "Deutsch"; with the region where the
+// table has the language twice), first letter upper case; ""
 // when the system knows no name for it.
 std::string RV_NativeLanguageName(std::uint16_t languageId);
 

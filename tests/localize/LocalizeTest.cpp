@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -276,7 +277,7 @@ TEST_F(LocalizeTest, LanguageMenuListsAvailableLanguagesWithTheCurrentChecked) {
   EXPECT_EQ(menu[0].name, "Deutsch");
   EXPECT_TRUE(menu[0].checked);
   EXPECT_EQ(menu[1].languageId, 0x0809);
-  EXPECT_EQ(menu[1].name.substr(0, 7), "English");
+  EXPECT_EQ(menu[1].name, "English (United Kingdom)");  // two English rows: the region tells them apart
   EXPECT_EQ(menu[2].languageId, 0x040C);
   EXPECT_EQ(menu[2].name, "Fran\xC3\xA7" "ais");  // first letter upper case
   EXPECT_EQ(localize.GetAvailability(3), 1u);
@@ -309,6 +310,51 @@ TEST(LanguageTable, HasTheThirtySevenRowsAndRuntimeNames) {
                {0x0404, "chinese-traditional_taiwan.950"}, {0x0804, "chinese-simplified_pr-china.936"},
                {0x0423, "belarusian"}, {0x042A, "vietnamese"}};
   for (const Case& c : cases) EXPECT_STREQ(RV_CRuntimeLocaleName(c.id), c.name) << std::hex << c.id;
+}
+
+// The whole chain as the wizard runs it: the user's locale, the shipped files
+// beside the program, the built-in English texts.
+TEST(LocalizeFromSystem, FollowsTheUsersLanguageWithTheShippedFiles) {
+  char tmpl[] = "/tmp/localize_system_test_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"})
+    setenv(name, (root / name).c_str(), 1);
+  unsetenv("LANGUAGE");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+
+  struct Seen {
+    std::uint16_t language = 0;
+    std::string text;
+    std::vector<std::uint16_t> menu;
+  };
+  // A new thread starts with the user's language as its locale.
+  auto run = [](const char* locale) {
+    setenv("LC_ALL", locale, 1);
+    Seen seen;
+    std::thread([&] {
+      CRVLocalize localize;
+      seen.language = localize.GetLanguageId();
+      seen.text = localize.GetString(1008);
+      for (const CRVLanguageMenuItem& item : localize.GetLanguageMenu()) seen.menu.push_back(item.languageId);
+    }).join();
+    return seen;
+  };
+
+  const Seen austrian = run("de_AT.UTF-8");
+  EXPECT_EQ(austrian.language, 0x0407);
+  EXPECT_EQ(austrian.text, "M\xC3\xB6" "chten Sie lumo verwenden?");
+  EXPECT_EQ(austrian.menu, (std::vector<std::uint16_t>{0x0407, 0x0809, 0x0409, 0x040A, 0x040C}));
+  EXPECT_TRUE(fs::exists(root / "XDG_DATA_HOME/mime/packages" / "ruvo-language-file.xml"));
+
+  const Seen japanese = run("ja_JP.UTF-8");
+  EXPECT_EQ(japanese.language, 0x0411);
+  EXPECT_EQ(japanese.text, "Do you want to use lumo?");
+
+  unsetenv("LC_ALL");
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
+  fs::remove_all(root);
 }
 
 } // namespace
