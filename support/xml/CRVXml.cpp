@@ -66,19 +66,27 @@ bool CRVXml::CreateXmlFile(const char* path, const char* content, int deleteFirs
   }
 }
 
-RVXmlDocument CRVXml::LoadXmlText(std::string_view text, std::string* error) {
+namespace {
+
+template <class Parse>
+RVXmlDocument LoadWith(Parse&& parse, std::string* error) {
   RVXmlDocument doc = RVXmlDocument::Create();
-  if (!doc) {
-    if (error != nullptr) *error = "out of memory";
-    return {};
-  }
   try {
-    if (!rvxml::ParseXmlUtf8(doc.Doc(), text, error)) return {};
+    if (doc) return parse(doc.Doc()) ? doc : RVXmlDocument();
   } catch (const std::bad_alloc&) {
-    if (error != nullptr) *error = "out of memory";
-    return {};
   }
-  return doc;
+  if (error != nullptr) *error = "out of memory";
+  return {};
+}
+
+} // namespace
+
+RVXmlDocument CRVXml::LoadXmlText(std::string_view text, std::string* error) {
+  return LoadWith([&](pugi::xml_document& d) { return rvxml::ParseXmlUtf8(d, text, error); }, error);
+}
+
+RVXmlDocument CRVXml::LoadXmlData(std::string_view bytes, std::string* error) {
+  return LoadWith([&](pugi::xml_document& d) { return rvxml::ParseXmlBytes(d, bytes, error); }, error);
 }
 
 RVXmlDocument CRVXml::OpenXmlFile(const char* path, const char* requiredNode, bool encrypted,

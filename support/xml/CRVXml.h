@@ -32,9 +32,13 @@ public:
   static bool SaveXmlFile(const RVXmlDocument& doc, const char* path, bool encrypted = false,
                           const char* key = nullptr);
 
-  // Parses a document from UTF-8 text with the same rules as a file; on failure
-  // `error` (when given) holds the parser's reason and position.
+  // Parses a document from UTF-8 text (whatever its declaration says) with the
+  // same rules as a file; on failure `error` (when given) holds the parser's
+  // reason and position.
   static RVXmlDocument LoadXmlText(std::string_view text, std::string* error = nullptr);
+  // Parses the bytes of a file: a byte-order mark, else a Windows-1252 or
+  // Latin-1 declaration, decides the encoding; UTF-8 otherwise.
+  static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr);
   // The document as it is saved: UTF-8, whitespace as parsed, no re-indentation.
   static bool GetXmlText(const RVXmlDocument& doc, std::string& text);
 

@@ -19,6 +19,11 @@ constexpr std::size_t kNameCapacity = 256;      // 255 characters
 constexpr std::size_t kValueCapacity = 256;     // 255 characters
 constexpr std::size_t kNumberCapacity = 128;
 
+// A UTF-8 text never has more UTF-16 units than bytes, so short texts need no cut.
+std::string Cut(std::string_view text, std::size_t capacity) {
+  return text.size() < capacity ? std::string(text) : textutil::TruncateToCapacity(text, capacity);
+}
+
 bool HasBlank(const char* name) { return std::strchr(name, ' ') != nullptr; }
 
 // Names that may be written: no blank, and a well-formed XML name.
@@ -65,6 +70,35 @@ bool ParseInt32Decimal(const std::string& text, std::int32_t& value) {
   return true;
 }
 
+// A query made only of element names joined by "/" ("main/company_long").
+bool IsPlainChildPath(std::string_view query) {
+  if (query.empty() || query.front() == '/' || query.back() == '/') return false;
+  std::size_t stepStart = 0;
+  for (std::size_t i = 0; i <= query.size(); ++i) {
+    if (i == query.size() || query[i] == '/') {
+      const std::string_view step = query.substr(stepStart, i - stepStart);
+      if (step.find(':') != std::string_view::npos || !rvxml::IsValidXmlName(step)) return false;
+      stepStart = i + 1;
+    }
+  }
+  return true;
+}
+
+// The first match of a plain child path in document order, as the XPath
+// engine would find it, without compiling a query.
+pugi::xml_node FindChildPath(pugi::xml_node from, std::string_view path) {
+  const std::size_t slash = path.find('/');
+  const std::string_view step = path.substr(0, slash);
+  for (pugi::xml_node child = from.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const char* name = child.name();
+    if (std::strncmp(name, step.data(), step.size()) != 0 || name[step.size()] != '\0') continue;
+    if (slash == std::string_view::npos) return child;
+    if (pugi::xml_node found = FindChildPath(child, path.substr(slash + 1))) return found;
+  }
+  return {};
+}
+
 } // namespace
 
 RVXmlNode CRVXml::SelectSingleNode(const RVXmlDocument& doc, const char* xpath) {
@@ -74,11 +108,12 @@ RVXmlNode CRVXml::SelectSingleNode(const RVXmlDocument& doc, const char* xpath) 
 RVXmlNode CRVXml::SelectSingleNode(const RVXmlNode& node, const char* xpath) {
   if (!node || xpath == nullptr) return {};
   try {
-    std::string query;
-    for (const char* p = xpath; *p != '\0'; ++p) {
-      if (*p != '"') query.push_back(*p);
-    }
-    query = textutil::TruncateToCapacity(query, kQueryCapacity);
+    std::string query = xpath;
+    std::erase(query, '"');
+    query = Cut(query, kQueryCapacity);
+    // Most lookups are plain child paths; walking them is far cheaper than
+    // compiling a query each time.
+    if (IsPlainChildPath(query)) return node.Wrap(FindChildPath(node.Get(), query));
     query = rvxml::RewritePrefixedQuery(query, node.Data()->selectionNamespaces);
     const pugi::xpath_node found = node.Get().select_node(query.c_str());
     return node.Wrap(found.node());  // an attribute result has no node: none
@@ -98,7 +133,7 @@ RVXmlNode CRVXml::AddChildNode(const RVXmlNode& parent, const RVXmlDocument& doc
                                const char* name) {
   if (!parent || !doc || name == nullptr) return {};
   try {
-    const std::string cut = textutil::TruncateToCapacity(name, kNameCapacity);
+    const std::string cut = Cut(name, kNameCapacity);
     if (!rvxml::IsValidXmlName(cut)) {
       TracePrint(2, RVDEBUG_CTX_ALL, "CRVXml::AddChildNode() invalid name '%s' - FAILED\n",
                  cut.c_str());
@@ -145,10 +180,10 @@ bool CRVXml::GetPropString(const RVXmlNode& element, const char* name, std::stri
   const pugi::xml_attribute attribute = element.Get().attribute(name);
   if (!attribute) return false;
   try {
-    std::string text = textutil::TruncateToCapacity(attribute.value(), capacity);
+    std::string text = Cut(attribute.value(), capacity);
     if (text.empty()) {
       if (defaultValue == nullptr) return false;
-      text = textutil::TruncateToCapacity(defaultValue, capacity);
+      text = Cut(defaultValue, capacity);
     }
     value = std::move(text);
     return true;
@@ -215,7 +250,7 @@ bool CRVXml::SetPropString(const RVXmlNode& element, const char* name, const cha
   try {
     const std::string text = (defaultValue != nullptr && std::strcmp(value, defaultValue) == 0)
                                  ? std::string()
-                                 : textutil::TruncateToCapacity(value, kValueCapacity);
+                                 : Cut(value, kValueCapacity);
     std::string clean;
     if (rvxml::SanitizeXmlText(text, false, clean)) {
       TracePrint(3, RVDEBUG_CTX_ALL,

@@ -1,0 +1,241 @@
+// oemtool: decrypts, encrypts and shows the OEM configuration (OEM.xml) of the
+// TV application's programs.
+#include "platform/files/Files.h"
+#include "platform/folders/Folders.h"
+#include "settings/CSettingsOem.h"
+#include "support/text/Text.h"
+#include "support/xml/CBlowFish.h"
+#include "support/xml/CRVXml.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Exit {
+  kOk = 0,
+  kUsage = 1,
+  kNoFile = 2,     // missing, unreadable or unwritable file
+  kNotLoaded = 3,  // wrong key, damaged file or input that is not usable XML
+};
+
+constexpr const char* kHelp =
+    R"(Usage: oemtool COMMAND [ARGUMENTS] [OPTIONS]
+
+Reads and writes OEM.xml, the OEM configuration that every program of the TV
+application reads at start-up from its own folder or the folder above it. The
+file is XML encrypted with Blowfish (CBC, zero IV); its text is stored in
+Windows-1252, so files made here are read by the Windows programs too.
+
+Commands:
+  decrypt FILE            Print the plain XML text of an encrypted FILE.
+  encrypt IN OUT          Check that IN is well-formed XML whose characters
+                          Windows-1252 can store, then write it encrypted to
+                          OUT. OUT is replaced atomically; a read-only OUT
+                          stays read-only.
+  show [FILE]             Print the OEM record as the programs see it, one
+                          "name = value" line per value, defaults included.
+                          Names give the place in OEM.xml (element path and
+                          attribute). Without FILE, the OEM.xml that oemtool
+                          itself would use (beside it, else one folder up).
+  help, --help, -h        Print this text.
+
+Options:
+  --key KEY               Use KEY instead of the default key (decrypt and
+                          encrypt). A key on the command line is visible to
+                          other users in the process list; prefer --key-file.
+  --key-file PATH         Read the key from the first line of PATH.
+
+The programs always read OEM.xml with the default key, so "show" uses it too.
+The default key is built in; the environment variable RV_XML_DEFAULT_KEY
+replaces it (for the programs as well as for oemtool).
+
+In the record, mode 0 means enabled and any other value disabled. The programs
+always offer the lumo service (lumo@mode is 1) and never the file browser
+(file_browser@mode is 2 once a file was read).
+
+Exit status:
+  0  success
+  1  wrong usage
+  2  a file is missing, cannot be read or cannot be written
+  3  the file does not decrypt to XML (wrong key or damaged file), or the
+     input of "encrypt" is not usable
+)";
+
+struct Options {
+  std::vector<std::string> args;
+  std::optional<std::string> key;
+  bool help = false;
+};
+
+void Error(const std::string& text) { std::fprintf(stderr, "oemtool: %s\n", text.c_str()); }
+
+int Usage(const std::string& text) {
+  Error(text);
+  std::fprintf(stderr, "Try 'oemtool --help'.\n");
+  return kUsage;
+}
+
+bool ReadKeyFile(const std::string& path, std::string& key) {
+  std::string data;
+  std::string error;
+  if (!platform::files::ReadFile(path, data, 64 * 1024, &error)) {
+    Error(path + ": cannot read the key file (" + error + ")");
+    return false;
+  }
+  key = data.substr(0, data.find_first_of("\r\n"));
+  if (key.empty()) {
+    Error(path + ": the key file's first line is empty");
+    return false;
+  }
+  return true;
+}
+
+// Returns kOk, or the exit code of a usage error.
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--key" || arg == "--key-file") {
+      if (i + 1 >= argc) return Usage(arg + " needs a value");
+      if (options.key) return Usage("give the key only once");
+      std::string value = argv[++i];
+      if (arg == "--key-file" && !ReadKeyFile(value, value)) return kUsage;
+      if (value.empty()) return Usage("the key must not be empty");
+      options.key = value;
+    } else if (arg.starts_with("--key=")) {
+      if (options.key) return Usage("give the key only once");
+      options.key = arg.substr(6);
+      if (options.key->empty()) return Usage("the key must not be empty");
+    } else if (arg.starts_with("-") && arg != "-") {
+      return Usage("unknown option " + arg);
+    } else {
+      options.args.push_back(arg);
+    }
+  }
+  return kOk;
+}
+
+std::string KeyOf(const Options& options) { return options.key ? *options.key : RV_XmlDefaultKey(); }
+
+int Decrypt(const Options& options) {
+  if (options.args.size() != 2) return Usage("decrypt needs one FILE");
+  const std::string& path = options.args[1];
+  if (!platform::files::IsRegularFile(path)) {
+    Error(path + ": no such file");
+    return kNoFile;
+  }
+  const std::optional<std::string> text = CBlowFish::DecryptFile2Bstr(path.c_str(), KeyOf(options).c_str());
+  if (!text) {
+    Error(path + ": cannot be read or is too large for an encrypted OEM.xml");
+    return kNoFile;
+  }
+  std::string reason;
+  if (!CRVXml::LoadXmlText(*text, &reason)) {
+    std::string plain;
+    const bool isPlainXml = platform::files::ReadFile(path, plain, 64u << 20) && CRVXml::LoadXmlData(plain);
+    Error(path + (isPlainXml ? ": this is plain XML, not an encrypted file"
+                             : ": does not decrypt to XML (" + reason +
+                                   ") - wrong key or damaged file"));
+    return kNotLoaded;
+  }
+  std::fwrite(text->data(), 1, text->size(), stdout);
+  return std::ferror(stdout) ? kNoFile : kOk;
+}
+
+int Encrypt(const Options& options) {
+  if (options.args.size() != 3) return Usage("encrypt needs IN and OUT");
+  const std::string& in = options.args[1];
+  const std::string& out = options.args[2];
+  std::string bytes;
+  std::string error;
+  if (!platform::files::ReadFile(in, bytes, CBlowFish::kMaxTextLength * 4, &error)) {
+    Error(in + ": cannot read (" + error + ")");
+    return kNoFile;
+  }
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error);
+  if (!doc) {
+    Error(in + ": not well-formed XML (" + error + ")");
+    return kNotLoaded;
+  }
+  std::string text;
+  if (!CRVXml::GetXmlText(doc, text)) {
+    Error("out of memory");
+    return kNotLoaded;
+  }
+  const std::string ansi = textutil::Utf8ToCp1252(text);
+  if (textutil::Cp1252ToUtf8(ansi) != text) {
+    const std::size_t at = ansi.find('?');
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at && i < ansi.size(); ++i) line += ansi[i] == '\n';
+    Error(in + ": line " + std::to_string(line) +
+          " holds a character that Windows-1252 cannot store; use a character reference "
+          "such as &#x0151; instead");
+    return kNotLoaded;
+  }
+  if (ansi.size() > CBlowFish::kMaxTextLength) {
+    Error(in + ": too large for an encrypted OEM.xml");
+    return kNotLoaded;
+  }
+  if (std::string(doc.DocumentElement().Name()) != "oem") {
+    Error("note: the document element is <" + doc.DocumentElement().Name() +
+          ">; the programs read only <oem>");
+  }
+  const std::string key = KeyOf(options);
+  if (!CRVXml::SaveXmlFile(doc, out.c_str(), true, key.c_str())) {
+    Error(out + ": cannot be written");
+    return kNoFile;
+  }
+  // Read it back the way the programs will.
+  const std::optional<std::string> back = CBlowFish::DecryptFile2Bstr(out.c_str(), key.c_str());
+  if (!back || *back != text) {
+    Error(out + ": reading the written file back gave a different text");
+    return kNotLoaded;
+  }
+  return kOk;
+}
+
+int Show(const Options& options) {
+  if (options.args.size() > 2) return Usage("show takes at most one FILE");
+  if (options.key) return Usage("show reads OEM.xml with the default key, as the programs do");
+  const std::string path = options.args.size() == 2
+                               ? options.args[1]
+                               : CSettingsOem::FindDocument(platform::folders::ExecutableFolder());
+  int status = kOk;
+  std::string source;
+  if (!platform::files::IsRegularFile(path)) {
+    Error(path + ": no such file - the programs use the built-in defaults shown below");
+    status = kNoFile;
+  }
+  const CSettingsOem oem(path.c_str());
+  if (status == kOk && !oem.IsLoaded()) {
+    Error(path + ": does not decrypt to XML with the default key, or has no <oem> element "
+                 "(wrong key or damaged file) - the programs use the built-in defaults shown below");
+    status = kNotLoaded;
+  }
+  if (status == kOk) std::fprintf(stderr, "oemtool: values of %s\n", path.c_str());
+  CSettingsOem::ForEachValue(oem.GetSettings(), [](const std::string& name, const std::string& value) {
+    std::printf("%s = %s\n", name.c_str(), value.c_str());
+  });
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int rc = ParseOptions(argc, argv, options); rc != kOk) return rc;
+  if (options.help || (!options.args.empty() && options.args[0] == "help")) {
+    std::fputs(kHelp, stdout);
+    return kOk;
+  }
+  if (options.args.empty()) return Usage("no command given");
+  const std::string& command = options.args[0];
+  if (command == "decrypt") return Decrypt(options);
+  if (command == "encrypt") return Encrypt(options);
+  if (command == "show") return Show(options);
+  return Usage("unknown command " + command);
+}
