@@ -40,6 +40,8 @@ Commands:
                           Names give the place in OEM.xml (element path and
                           attribute). Without FILE, the OEM.xml that oemtool
                           itself would use (beside it, else one folder up).
+  show --plain FILE       The same for a plain (not yet encrypted) OEM.xml,
+                          to check a file before "encrypt".
   help, --help, -h        Print this text.
 
 Options:
@@ -68,6 +70,7 @@ struct Options {
   std::vector<std::string> args;
   std::optional<std::string> key;
   bool help = false;
+  bool plain = false;
 };
 
 void Error(const std::string& text) { std::fprintf(stderr, "oemtool: %s\n", text.c_str()); }
@@ -99,6 +102,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--plain") {
+      options.plain = true;
     } else if (arg == "--key" || arg == "--key-file") {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       if (options.key) return Usage("give the key only once");
@@ -198,14 +203,45 @@ int Encrypt(const Options& options) {
   return kOk;
 }
 
+void PrintRecord(const OEM_SETTINGS& settings) {
+  CSettingsOem::ForEachValue(settings, [](const std::string& name, const std::string& value) {
+    std::printf("%s = %s\n", name.c_str(), value.c_str());
+  });
+}
+
+int ShowPlain(const std::string& path) {
+  std::string bytes;
+  std::string error;
+  if (!platform::files::ReadFile(path, bytes, CBlowFish::kMaxTextLength * 4, &error)) {
+    Error(path + ": cannot read (" + error + ")");
+    return kNoFile;
+  }
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error);
+  if (!doc) {
+    Error(path + ": not well-formed XML (" + error + ")");
+    return kNotLoaded;
+  }
+  CSettingsOem oem("");  // no document of its own: the defaults
+  if (oem.LoadFromDocument(doc) != 1) {
+    Error(path + ": has no <oem> element - the programs would use the defaults shown below");
+    PrintRecord(oem.GetSettings());
+    return kNotLoaded;
+  }
+  PrintRecord(oem.GetSettings());
+  return kOk;
+}
+
 int Show(const Options& options) {
   if (options.args.size() > 2) return Usage("show takes at most one FILE");
   if (options.key) return Usage("show reads OEM.xml with the default key, as the programs do");
+  if (options.plain) {
+    if (options.args.size() != 2) return Usage("show --plain needs a FILE");
+    return ShowPlain(options.args[1]);
+  }
   const std::string path = options.args.size() == 2
                                ? options.args[1]
                                : CSettingsOem::FindDocument(platform::folders::ExecutableFolder());
   int status = kOk;
-  std::string source;
   if (!platform::files::IsRegularFile(path)) {
     Error(path + ": no such file - the programs use the built-in defaults shown below");
     status = kNoFile;
@@ -217,9 +253,7 @@ int Show(const Options& options) {
     status = kNotLoaded;
   }
   if (status == kOk) std::fprintf(stderr, "oemtool: values of %s\n", path.c_str());
-  CSettingsOem::ForEachValue(oem.GetSettings(), [](const std::string& name, const std::string& value) {
-    std::printf("%s = %s\n", name.c_str(), value.c_str());
-  });
+  PrintRecord(oem.GetSettings());
   return status;
 }
 
@@ -234,6 +268,7 @@ int main(int argc, char** argv) {
   }
   if (options.args.empty()) return Usage("no command given");
   const std::string& command = options.args[0];
+  if (options.plain && command != "show") return Usage("--plain belongs to show");
   if (command == "decrypt") return Decrypt(options);
   if (command == "encrypt") return Encrypt(options);
   if (command == "show") return Show(options);

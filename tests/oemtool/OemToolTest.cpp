@@ -1,0 +1,140 @@
+// Runs the built oemtool as a person shipping the product would.
+#include "support/xml/CBlowFish.h"
+#include "tests/xml/XmlTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using xmltest::ReadBytes;
+using xmltest::TempDir;
+using xmltest::WriteBytes;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Tool() {
+  const char* dir = std::getenv("LUMO_TEST_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/bin/oemtool";
+}
+
+Result RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quote(Tool());
+  for (const std::string& a : args) command += " " + Quote(a);
+  command += " 2>" + Quote(dir / "stderr.txt");
+  Result r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  const int status = ::pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadBytes(dir / "stderr.txt");
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char* kSource =
+    "<?xml version=\"1.0\"?>\n<oem>\n\t<features>\n\t\t<main><company_short name=\"Caf\xC3\xA9\"/></main>\n"
+    "\t\t<skins mode=\"0\"/>\n\t</features>\n</oem>\n";
+
+} // namespace
+
+TEST(OemTool, HelpDescribesEveryCommandOptionAndExitStatus) {
+  TempDir dir;
+  const Result r = RunTool(dir, {"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* part : {"decrypt FILE", "encrypt IN OUT", "show [FILE]", "show --plain FILE", "--key KEY",
+                           "--key-file PATH", "RV_XML_DEFAULT_KEY", "Exit status", "Windows-1252"}) {
+    EXPECT_TRUE(Has(r.out, part)) << part;
+  }
+  EXPECT_EQ(RunTool(dir, {}).exitCode, 1);
+  EXPECT_EQ(RunTool(dir, {"frobnicate"}).exitCode, 1);
+  EXPECT_EQ(RunTool(dir, {"decrypt", "a", "--bogus"}).exitCode, 1);
+  EXPECT_EQ(RunTool(dir, {"encrypt", "only-in"}).exitCode, 1);
+  EXPECT_EQ(RunTool(dir, {"decrypt", "--plain", "a"}).exitCode, 1);
+}
+
+TEST(OemTool, EncryptDecryptAndShowRoundTrip) {
+  TempDir dir;
+  WriteBytes(dir / "src.xml", kSource);
+
+  ASSERT_EQ(RunTool(dir, {"encrypt", dir / "src.xml", dir / "OEM.xml"}).exitCode, 0);
+  const auto plain = CBlowFish::DecryptFile2Bstr((dir / "OEM.xml").c_str(), RV_XmlDefaultKey().c_str());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, kSource);
+  const Result decrypted = RunTool(dir, {"decrypt", dir / "OEM.xml"});
+  EXPECT_EQ(decrypted.exitCode, 0);
+  EXPECT_EQ(decrypted.out, kSource);
+
+  const Result shown = RunTool(dir, {"show", dir / "OEM.xml"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_TRUE(Has(shown.out, "main/company_short@name = Caf\xC3\xA9\n"));
+  EXPECT_TRUE(Has(shown.out, "skins@mode = 0\n"));
+  EXPECT_TRUE(Has(shown.out, "file_browser@mode = 2\n"));
+  EXPECT_TRUE(Has(shown.out, "main/company_long@name = #Company name#\n"));
+  EXPECT_EQ(RunTool(dir, {"show", "--plain", dir / "src.xml"}).out, shown.out);
+
+  WriteBytes(dir / "key.txt", "from-a-file\n");
+  ASSERT_EQ(RunTool(dir, {"encrypt", dir / "src.xml", dir / "own.xml", "--key-file", dir / "key.txt"}).exitCode, 0);
+  EXPECT_EQ(RunTool(dir, {"decrypt", dir / "own.xml", "--key=from-a-file"}).out, kSource);
+}
+
+TEST(OemTool, FailuresHaveMessagesAndExitCodes) {
+  TempDir dir;
+  WriteBytes(dir / "src.xml", kSource);
+  ASSERT_EQ(RunTool(dir, {"encrypt", dir / "src.xml", dir / "other.xml", "--key", "other"}).exitCode, 0);
+  const std::string cipher = ReadBytes(dir / "other.xml");
+  WriteBytes(dir / "cut.xml", cipher.substr(0, 20));
+  WriteBytes(dir / "bad.xml", "<oem><features></oem>");
+  WriteBytes(dir / "wide.xml", "<oem>\n<x a=\"\xC5\x91\"/></oem>");
+
+  struct Row { std::vector<std::string> args; int exitCode; const char* message; };
+  const Row rows[] = {
+      {{"decrypt", dir / "missing.xml"}, 2, "no such file"},
+      {{"show", dir / "missing.xml"}, 2, "no such file"},
+      {{"encrypt", dir / "missing.xml", dir / "out.xml"}, 2, "cannot read"},
+      {{"decrypt", dir / "other.xml"}, 3, "wrong key or damaged file"},
+      {{"show", dir / "other.xml"}, 3, "wrong key or damaged file"},
+      {{"decrypt", dir / "cut.xml", "--key", "other"}, 3, "wrong key or damaged file"},
+      {{"decrypt", dir / "src.xml"}, 3, "plain XML, not an encrypted file"},
+      {{"encrypt", dir / "bad.xml", dir / "out.xml"}, 3, "not well-formed XML"},
+      {{"encrypt", dir / "wide.xml", dir / "out.xml"}, 3, "line 2 holds a character"},
+      {{"encrypt", dir / "src.xml", dir / "no/such/folder/out.xml"}, 2, "cannot be written"},
+  };
+  for (const auto& row : rows) {
+    const Result r = RunTool(dir, row.args);
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.args[0] << " " << row.args[1] << ": " << r.err;
+    EXPECT_TRUE(Has(r.err, row.message)) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.xml"));
+  // Whatever went wrong, show still prints the record the programs would use.
+  EXPECT_TRUE(Has(RunTool(dir, {"show", dir / "other.xml"}).out, "main/company_short@name = #Short company name#"));
+}
+
+TEST(OemTool, ShowFindsTheShippedFileBesideIt) {
+  TempDir dir;
+  const Result r = RunTool(dir, {"show"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, "tv_app/module/executable@name = NorvelDVR\n"));
+  EXPECT_TRUE(Has(r.out, "tv_app/module/name@name = Palisade\n"));
+  EXPECT_TRUE(Has(r.out, "lumo@mode = 1\n"));
+}
