@@ -60,7 +60,7 @@ double BaselineNsPerParse() {
 template <class Op>
 void RunWithRatio(benchmark::State& state, Op&& op) {
   if (PlainText().empty()) {
-    state.SkipWithError("the shipped OEM.xml is not readable; build the lumo_data target");
+    state.SkipWithError("the shipped OEM.xml is not readable; build the lumo_oem_data target");
     return;
   }
   const double baseline = BaselineNsPerParse();
