@@ -3,7 +3,6 @@
 #include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 #include "settings/OemFolderNames.h"
-#include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 
 #include <algorithm>

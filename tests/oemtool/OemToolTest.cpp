@@ -105,7 +105,7 @@ TEST(OemTool, FailuresHaveMessagesAndExitCodes) {
   const std::string cipher = ReadBytes(dir / "other.xml");
   WriteBytes(dir / "cut.xml", cipher.substr(0, 20));
   WriteBytes(dir / "bad.xml", "<oem><features></oem>");
-  WriteBytes(dir / "wide.xml", "<oem>\n<x a=\"\xC5\x91\"/></oem>");
+  WriteBytes(dir / "wide.xml", "<?xml version=\"1.0\"?>\n<oem>\n<x a=\"?\xC5\x91\"/></oem>");
 
   struct Row { std::vector<std::string> args; int exitCode; const char* message; };
   const Row rows[] = {
@@ -117,7 +117,7 @@ TEST(OemTool, FailuresHaveMessagesAndExitCodes) {
       {{"decrypt", dir / "cut.xml", "--key", "other"}, 3, "wrong key or damaged file"},
       {{"decrypt", dir / "src.xml"}, 3, "plain XML, not an encrypted file"},
       {{"encrypt", dir / "bad.xml", dir / "out.xml"}, 3, "not well-formed XML"},
-      {{"encrypt", dir / "wide.xml", dir / "out.xml"}, 3, "line 2 holds a character"},
+      {{"encrypt", dir / "wide.xml", dir / "out.xml"}, 3, "line 3 holds a character"},
       {{"encrypt", dir / "src.xml", dir / "no/such/folder/out.xml"}, 2, "cannot be written"},
   };
   for (const auto& row : rows) {

@@ -151,6 +151,19 @@ int Decrypt(const Options& options) {
   return std::ferror(stdout) ? kNoFile : kOk;
 }
 
+std::size_t LineOfFirstNon1252(std::string_view text) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view ch = text.substr(i, length);
+    if (textutil::Cp1252ToUtf8(textutil::Utf8ToCp1252(ch)) != ch) return line;
+    line += lead == '\n';
+    i += length;
+  }
+  return line;
+}
+
 int Encrypt(const Options& options) {
   if (options.args.size() != 3) return Usage("encrypt needs IN and OUT");
   const std::string& in = options.args[1];
@@ -173,10 +186,7 @@ int Encrypt(const Options& options) {
   }
   const std::string ansi = textutil::Utf8ToCp1252(text);
   if (textutil::Cp1252ToUtf8(ansi) != text) {
-    const std::size_t at = ansi.find('?');
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < at && i < ansi.size(); ++i) line += ansi[i] == '\n';
-    Error(in + ": line " + std::to_string(line) +
+    Error(in + ": line " + std::to_string(LineOfFirstNon1252(text)) +
           " holds a character that Windows-1252 cannot store; use a character reference "
           "such as &#x0151; instead");
     return kNotLoaded;
