@@ -1,6 +1,9 @@
 # Shared build helpers: one static library per folder, tests, benchmarks, fuzzers.
 
-set(LUMO_WARNINGS -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+set(LUMO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LUMO_WARNINGS -Wshadow=local)
+endif()
 
 # Adds every direct child folder of DIR that has a CMakeLists.txt, in name order.
 function(lumo_add_subdirectories dir)
