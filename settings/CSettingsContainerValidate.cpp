@@ -7,6 +7,7 @@
 #include "support/trace/RVTrace.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -58,8 +59,9 @@ bool CSettingsContainer::SkinExists(const char16_t* skin) const {
 }
 
 int CSettingsContainer::ValidateSettings(RV_SETTINGS* settings, int correct, std::vector<RVSettingsChange>* changes) {
-  TracePrint(6, RVDEBUG_CTX_SETTINGS, "%s(0x%p, %s)\n", "CSettingsContainer::ValidateSettings",
-             static_cast<void*>(settings), correct == 1 ? "TRUE" : "FALSE");
+  // %p of glibc has its own "0x"; the address is printed the way Windows prints %p.
+  TracePrint(6, RVDEBUG_CTX_SETTINGS, "%s(0x%016" PRIXPTR ", %s)\n", "CSettingsContainer::ValidateSettings",
+             reinterpret_cast<std::uintptr_t>(settings), correct == 1 ? "TRUE" : "FALSE");
   if (settings == nullptr) return 0;
   RV_SETTINGS& record = *settings;
   const bool repair = correct == 1;

@@ -2,6 +2,7 @@
 
 #include "tests/settings_paths/TraceCapture.h"
 
+#include <cinttypes>
 #include <cstring>
 
 namespace {
@@ -15,8 +16,16 @@ TEST_F(ContainerValidate, DefaultsOfTheFixtureAreValid) {
   TraceCapture trace;
   ASSERT_TRUE(trace.Ok());
   CSettingsContainer container(0, 1, Env());
+  EXPECT_TRUE(trace.Contains("CSettingsContainer::CSettingsContainer() - Loading settings from " + m_ini + "\n"));
+  EXPECT_TRUE(trace.Contains(textutil::Format("CSettingsContainer::ValidateSettings(0x%016" PRIXPTR ", TRUE)\n",
+                                              reinterpret_cast<std::uintptr_t>(&container.Settings()))))
+      << trace.Text();
   EXPECT_TRUE(trace.Contains(kSuccess)) << trace.Text();
   EXPECT_FALSE(trace.Contains(kChanged));
+
+  CSettingsContainer fresh(0, 0, Env());
+  EXPECT_TRUE(trace.Contains("CSettingsContainer::CSettingsContainer() - Using default settings\n"));
+  EXPECT_EQ(std::memcmp(&fresh.Settings(), &fresh.Defaults(), sizeof(RV_SETTINGS)), 0);
 }
 
 TEST_F(ContainerValidate, ValuesFromTheFileAreRepairedOnLoad) {
