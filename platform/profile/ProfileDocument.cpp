@@ -5,7 +5,7 @@
 namespace platform::profile {
 namespace {
 
-std::string Lower(std::string_view s) { return textutil::ToLowerAscii(s); }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -22,13 +22,63 @@ bool ParseHeader(std::string_view trimmed, std::string& name) {
   return true;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::uint64_t HashInto(std::uint64_t hash, std::string_view part) {
+  for (char c : part) {
+    hash ^= static_cast<unsigned char>(LowerAscii(c));
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
 } // namespace
 
+void NameIndex::Clear() {
+  m_slots.clear();
+  m_used = 0;
+}
+
+std::uint64_t NameIndex::Hash(std::string_view section) { return HashInto(0xcbf29ce484222325ULL, section); }
+
+std::uint64_t NameIndex::Hash(std::string_view section, std::string_view key) {
+  return HashInto(HashInto(Hash(section), "\n"), key);
+}
+
+void NameIndex::Insert(std::uint64_t hash, std::uint32_t first, std::uint32_t second) {
+  if ((m_used + 1) * 2 > m_slots.size()) Grow();
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (m_slots[i].first != kEmpty) i = (i + 1) & mask;
+  m_slots[i] = Slot{hash, first, second};
+  ++m_used;
+}
+
+void NameIndex::Grow() {
+  std::vector<Slot> old = std::move(m_slots);
+  m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, kEmpty, 0});
+  const std::size_t mask = m_slots.size() - 1;
+  // Re-inserted in table order; each probe chain keeps its relative order, so
+  // the first inserted of equal names is still found first.
+  for (const Slot& slot : old) {
+    if (slot.first == kEmpty) continue;
+    std::size_t i = slot.hash & mask;
+    while (m_slots[i].first != kEmpty) i = (i + 1) & mask;
+    m_slots[i] = slot;
+  }
+}
+
 std::string_view Document::Trim(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r\v\f";
-  const std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  std::size_t first = 0, last = s.size();
+  while (first < last && blank(s[first])) ++first;
+  while (last > first && blank(s[last - 1])) --last;
+  return s.substr(first, last - first);
 }
 
 // A name or value that holds a line break, or a name that would read back as
@@ -62,19 +112,23 @@ Document::Line Document::MakeLine(std::string text, std::string eol) {
   return line;
 }
 
-void Document::Section::Reindex() {
-  keys.clear();
-  afterLastKey = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (!body[i].isKey) continue;
-    keys.emplace(Lower(body[i].key), i);
-    afterLastKey = i + 1;
+void Document::Reindex() {
+  m_sectionIndex.Clear();
+  m_keyIndex.Clear();
+  for (std::size_t si = 0; si < m_sections.size(); ++si) {
+    Section& section = m_sections[si];
+    section.afterLastKey = 0;
+    for (std::size_t i = 0; i < section.body.size(); ++i)
+      if (section.body[i].isKey) section.afterLastKey = i + 1;
+    if (FindSection(section.name) != std::string_view::npos) continue;  // a later duplicate
+    m_sectionIndex.Insert(NameIndex::Hash(section.name), static_cast<std::uint32_t>(si), 0);
+    for (std::size_t i = 0; i < section.body.size(); ++i) {
+      const Line& line = section.body[i];
+      if (line.isKey && !FindKey(section.name, line.key))
+        m_keyIndex.Insert(NameIndex::Hash(section.name, line.key), static_cast<std::uint32_t>(si),
+                          static_cast<std::uint32_t>(i));
+    }
   }
-}
-
-void Document::ReindexSections() {
-  m_sectionIndex.clear();
-  for (std::size_t i = 0; i < m_sections.size(); ++i) m_sectionIndex.emplace(Lower(m_sections[i].name), i);
 }
 
 Document Document::Parse(std::string_view text, Encoding encoding) {
@@ -111,8 +165,7 @@ Document Document::Parse(std::string_view text, Encoding encoding) {
     if (doc.m_sections.empty()) doc.m_preamble.push_back(std::move(line));
     else doc.m_sections.back().body.push_back(std::move(line));
   }
-  for (Section& s : doc.m_sections) s.Reindex();
-  doc.ReindexSections();
+  doc.Reindex();
   return doc;
 }
 
@@ -130,40 +183,47 @@ std::string Document::Serialize() const {
   return out;
 }
 
-const Document::Section* Document::FindSection(std::string_view name) const {
-  const auto it = m_sectionIndex.find(Lower(Trim(name)));
-  return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
+std::size_t Document::FindSection(std::string_view name) const {
+  name = Trim(name);
+  const NameIndex::Slot* slot = m_sectionIndex.Find(
+      NameIndex::Hash(name), [&](const NameIndex::Slot& s) { return EqualsNoCase(m_sections[s.first].name, name); });
+  return slot == nullptr ? std::string_view::npos : slot->first;
 }
 
-Document::Section* Document::FindSection(std::string_view name) {
-  return const_cast<Section*>(static_cast<const Document*>(this)->FindSection(name));
+std::optional<Document::Position> Document::FindKey(std::string_view section, std::string_view key) const {
+  section = Trim(section);
+  key = Trim(key);
+  const NameIndex::Slot* slot =
+      m_keyIndex.Find(NameIndex::Hash(section, key), [&](const NameIndex::Slot& s) {
+        return EqualsNoCase(m_sections[s.first].body[s.second].key, key) &&
+               EqualsNoCase(m_sections[s.first].name, section);
+      });
+  if (slot == nullptr) return std::nullopt;
+  return Position{slot->first, slot->second};
 }
 
 const std::string* Document::Find(std::string_view section, std::string_view key) const {
-  const Section* s = FindSection(section);
-  if (s == nullptr) return nullptr;
-  const auto it = s->keys.find(Lower(Trim(key)));
-  return it == s->keys.end() ? nullptr : &s->body[it->second].value;
+  const auto pos = FindKey(section, key);
+  return pos ? &m_sections[pos->section].body[pos->line].value : nullptr;
 }
 
 std::vector<std::string> Document::SectionNames() const {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < m_sections.size(); ++i) {
-    const auto it = m_sectionIndex.find(Lower(m_sections[i].name));
-    if (it != m_sectionIndex.end() && it->second == i) names.push_back(m_sections[i].name);
-  }
+  for (std::size_t i = 0; i < m_sections.size(); ++i)
+    if (FindSection(m_sections[i].name) == i) names.push_back(m_sections[i].name);
   return names;
 }
 
 std::vector<std::pair<std::string, std::string>> Document::SectionEntries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> entries;
-  const Section* s = FindSection(section);
-  if (s == nullptr) return entries;
-  for (std::size_t i = 0; i < s->body.size(); ++i) {
-    const Line& line = s->body[i];
+  const std::size_t si = FindSection(section);
+  if (si == std::string_view::npos) return entries;
+  const Section& s = m_sections[si];
+  for (std::size_t i = 0; i < s.body.size(); ++i) {
+    const Line& line = s.body[i];
     if (!line.isKey) continue;
-    const auto it = s->keys.find(Lower(line.key));
-    if (it != s->keys.end() && it->second == i) entries.emplace_back(line.key, line.value);
+    const auto pos = FindKey(s.name, line.key);
+    if (pos && pos->line == i) entries.emplace_back(line.key, line.value);
   }
   return entries;
 }
@@ -182,53 +242,52 @@ void Document::EnsureLastLineEnds() {
 void Document::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
-  Section* s = FindSection(section);
-  if (s == nullptr) {
-    EnsureLastLineEnds();
-    Section fresh;
-    fresh.header = Line{"[" + std::string(section) + "]", m_eol};
-    fresh.name = std::string(section);
-    m_sections.push_back(std::move(fresh));
-    ReindexSections();
-    s = &m_sections.back();
-  }
-  if (const auto it = s->keys.find(Lower(key)); it != s->keys.end()) {
-    Line& line = s->body[it->second];
+  if (const auto pos = FindKey(section, key)) {
+    Line& line = m_sections[pos->section].body[pos->line];
     // The key keeps its spelling in the file.
     std::string text = line.key + "=" + std::string(value);
     line = MakeLine(std::move(text), std::move(line.eol));
     return;
   }
+  std::size_t si = FindSection(section);
+  if (si == std::string_view::npos) {
+    EnsureLastLineEnds();
+    Section fresh;
+    fresh.header = Line{"[" + std::string(section) + "]", m_eol};
+    fresh.name = std::string(section);
+    m_sections.push_back(std::move(fresh));
+    si = m_sections.size() - 1;
+    m_sectionIndex.Insert(NameIndex::Hash(section), static_cast<std::uint32_t>(si), 0);
+  }
+  Section& s = m_sections[si];
   // Appended after the section's last key, so comments and blank lines that
   // end the section stay in front of the next one.
-  if (s->afterLastKey == s->body.size()) {
-    if (s->body.empty()) {
-      if (s->header.eol.empty()) s->header.eol = m_eol;
-    } else if (s->body.back().eol.empty()) {
-      s->body.back().eol = m_eol;
-    }
+  if (s.afterLastKey == s.body.size()) {
+    Line& previous = s.body.empty() ? s.header : s.body.back();
+    if (previous.eol.empty()) previous.eol = m_eol;
   }
-  Line line = MakeLine(std::string(key) + "=" + std::string(value), m_eol);
-  s->body.insert(s->body.begin() + static_cast<std::ptrdiff_t>(s->afterLastKey), std::move(line));
-  s->keys.emplace(Lower(key), s->afterLastKey);
-  ++s->afterLastKey;
+  s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(s.afterLastKey),
+                MakeLine(std::string(key) + "=" + std::string(value), m_eol));
+  // Lines after the insertion point are no keys, so no indexed position moves.
+  m_keyIndex.Insert(NameIndex::Hash(s.name, key), static_cast<std::uint32_t>(si),
+                    static_cast<std::uint32_t>(s.afterLastKey));
+  ++s.afterLastKey;
 }
 
 bool Document::Delete(std::string_view section, std::string_view key) {
-  Section* s = FindSection(section);
-  if (s == nullptr) return false;
-  const auto it = s->keys.find(Lower(Trim(key)));
-  if (it == s->keys.end()) return false;
-  s->body.erase(s->body.begin() + static_cast<std::ptrdiff_t>(it->second));
-  s->Reindex();  // a later duplicate of the key becomes the first match
+  const auto pos = FindKey(section, key);
+  if (!pos) return false;
+  std::vector<Line>& body = m_sections[pos->section].body;
+  body.erase(body.begin() + static_cast<std::ptrdiff_t>(pos->line));
+  Reindex();  // a later duplicate of the key becomes the first match
   return true;
 }
 
 bool Document::DeleteSection(std::string_view section) {
-  const auto it = m_sectionIndex.find(Lower(Trim(section)));
-  if (it == m_sectionIndex.end()) return false;
-  m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(it->second));
-  ReindexSections();
+  const std::size_t si = FindSection(section);
+  if (si == std::string_view::npos) return false;
+  m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(si));
+  Reindex();
   return true;
 }
 

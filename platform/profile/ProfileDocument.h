@@ -3,14 +3,48 @@
 
 #include "platform/profile/ProfileEncoding.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace platform::profile {
+
+// An open-addressing index of names that compare without (ASCII) case. It
+// stores only hashes and positions; the caller confirms a candidate against
+// the names themselves, so a lookup neither allocates nor lowers a copy.
+class NameIndex {
+public:
+  struct Slot {
+    std::uint64_t hash;
+    std::uint32_t first;   // section
+    std::uint32_t second;  // line (unused for sections)
+  };
+  void Clear();
+  // Candidates with this hash, in insertion order of their probe chain.
+  template <typename Match>
+  const Slot* Find(std::uint64_t hash, Match&& match) const {
+    if (m_slots.empty()) return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = m_slots[i];
+      if (slot.first == kEmpty) return nullptr;
+      if (slot.hash == hash && match(slot)) return &slot;
+    }
+  }
+  void Insert(std::uint64_t hash, std::uint32_t first, std::uint32_t second);
+
+  static std::uint64_t Hash(std::string_view section);
+  static std::uint64_t Hash(std::string_view section, std::string_view key);
+
+private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  void Grow();
+  std::vector<Slot> m_slots;
+  std::size_t m_used = 0;
+};
 
 class Document {
 public:
@@ -47,23 +81,27 @@ private:
     Line header;
     std::string name;
     std::vector<Line> body;
-    std::unordered_map<std::string, std::size_t> keys;  // lower-case name -> first body line
-    std::size_t afterLastKey = 0;                        // insertion point for new keys
-    void Reindex();
+    std::size_t afterLastKey = 0;  // insertion point for new keys
+  };
+  struct Position {
+    std::size_t section;
+    std::size_t line;
   };
 
   static Line MakeLine(std::string text, std::string eol);
-  Section* FindSection(std::string_view name);
-  const Section* FindSection(std::string_view name) const;
-  void ReindexSections();
-  const std::string& NewLineEnd() const { return m_eol; }
+  std::size_t FindSection(std::string_view name) const;  // npos when missing
+  std::optional<Position> FindKey(std::string_view section, std::string_view key) const;
+  void Reindex();
   void EnsureLastLineEnds();
 
   Encoding m_encoding = Encoding::Utf16Le;
   std::string m_eol = "\r\n";
   std::vector<Line> m_preamble;  // lines before the first section
   std::vector<Section> m_sections;
-  std::unordered_map<std::string, std::size_t> m_sectionIndex;  // lower-case name -> first section
+  // The first section of each name, and the first key of each name in it:
+  // lookups never see later duplicates.
+  NameIndex m_sectionIndex;
+  NameIndex m_keyIndex;
 };
 
 } // namespace platform::profile
