@@ -13,6 +13,10 @@
 // not changed (Result::ReadOnly): making it writable is the caller's decision.
 //
 // All text is UTF-8. Safe for use from several threads and processes.
+//
+// Every single read checks the file (one stat) so that it sees what other
+// processes wrote; the parsed file is kept while it is unchanged. To read or
+// write many keys, open a Batch: its reads cost no system call at all.
 #pragma once
 
 #include <cstdint>
