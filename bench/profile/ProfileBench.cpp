@@ -2,6 +2,12 @@
 // the same run: reading 400 keys one by one against one raw read of the file,
 // and writing 400 keys in one batch against one raw atomic write of the same
 // bytes.
+//
+// The machine's load moves file timings a lot, so compare in one interleaved
+// run: profile_bench --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=12 --benchmark_report_aggregates_only=true
+// Reading is CPU work (compare CPU times); writing waits for the disk (compare
+// real times).
 #include "platform/profile/Profile.h"
 
 #include <benchmark/benchmark.h>

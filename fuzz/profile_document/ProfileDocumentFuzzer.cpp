@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::string& section : doc.SectionNames()) {
     for (const auto& [key, value] : doc.SectionEntries(section)) {
-      const std::string* found = doc.Find(section, key);
-      if (found == nullptr || *found != value) std::abort();
+      const auto found = doc.Find(section, key);
+      if (!found || *found != value) std::abort();
     }
   }
   // Edits keyed by slices of the input itself.
   const std::string_view name = std::string_view(text).substr(0, 12);
   if (Document::IsValidSectionName(name) && Document::IsValidKeyName(name)) {
     doc.Set(name, name, "v");
-    const std::string* v = doc.Find(name, name);
-    if (v == nullptr || *v != "v") std::abort();
+    auto v = doc.Find(name, name);
+    if (!v || *v != "v") std::abort();
     Document again = Document::Parse(doc.Serialize(), encoding);
     v = again.Find(name, name);
-    if (v == nullptr || *v != "v") std::abort();
+    if (!v || *v != "v") std::abort();
     doc.Delete(name, name);
     doc.DeleteSection(name);
   }

@@ -7,8 +7,8 @@
 namespace platform::profile {
 namespace {
 
-int ParseInt(const std::string* value, int def) {
-  if (value == nullptr) return def;
+int ParseInt(std::optional<std::string_view> value, int def) {
+  if (!value) return def;
   std::string_view s = Document::Trim(*value);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -47,15 +47,15 @@ const char* ResultText(Result result) {
 
 std::optional<std::string> GetValue(const std::string& path, std::string_view section, std::string_view key) {
   const auto doc = LoadDocument(path);
-  if (const std::string* value = doc->Find(section, key)) return *value;
+  if (const auto value = doc->Find(section, key)) return std::string(*value);
   return std::nullopt;
 }
 
 std::string GetString(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def) {
   const auto doc = LoadDocument(path);
-  const std::string* value = doc->Find(section, key);
-  return value != nullptr ? *value : std::string(def);
+  const auto value = doc->Find(section, key);
+  return std::string(value ? *value : def);
 }
 
 int GetInt(const std::string& path, std::string_view section, std::string_view key, int def) {
@@ -109,18 +109,18 @@ std::size_t Batch::PendingChanges() const { return m_ops.size(); }
 const Document& Batch::View() const { return m_working ? *m_working : *m_snapshot; }
 
 Document& Batch::Working() {
-  if (!m_working) m_working = std::make_unique<Document>(*m_snapshot);
+  if (!m_working) m_working = std::make_shared<Document>(*m_snapshot);
   return *m_working;
 }
 
 std::optional<std::string> Batch::GetValue(std::string_view section, std::string_view key) const {
-  if (const std::string* value = View().Find(section, key)) return *value;
+  if (const auto value = View().Find(section, key)) return std::string(*value);
   return std::nullopt;
 }
 
 std::string Batch::GetString(std::string_view section, std::string_view key, std::string_view def) const {
-  const std::string* value = View().Find(section, key);
-  return value != nullptr ? *value : std::string(def);
+  const auto value = View().Find(section, key);
+  return std::string(value ? *value : def);
 }
 
 int Batch::GetInt(std::string_view section, std::string_view key, int def) const {
@@ -155,7 +155,7 @@ Result Batch::Commit() {
       m_path, [this](Document& doc) {
         for (const Op& op : m_ops) op.ApplyTo(doc);
       },
-      &committed);
+      &committed, m_working);
   if (r != Result::Ok) return r;
   m_ops.clear();
   m_snapshot = std::move(committed);

@@ -88,7 +88,7 @@ private:
 
   std::string m_path;
   std::shared_ptr<const Document> m_snapshot;
-  std::unique_ptr<Document> m_working;
+  std::shared_ptr<Document> m_working;  // snapshot + m_ops, made on the first change
   std::vector<Op> m_ops;
 };
 

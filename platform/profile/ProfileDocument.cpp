@@ -96,19 +96,23 @@ bool Document::IsValidKeyName(std::string_view name) {
 
 bool Document::IsValidValue(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
 
-Document::Line Document::MakeLine(std::string text, std::string eol) {
+Document::Line Document::MakeLine(std::string text, Eol eol) {
   Line line;
   line.text = std::move(text);
-  line.eol = std::move(eol);
-  const std::string_view trimmed = Trim(line.text);
+  line.eol = eol;
+  const std::string_view all(line.text);
+  const std::string_view trimmed = Trim(all);
   if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#' || trimmed.front() == '[') return line;
   const std::size_t eq = trimmed.find('=');
   if (eq == std::string_view::npos) return line;
   const std::string_view key = Trim(trimmed.substr(0, eq));
-  if (key.empty()) return line;
+  if (key.empty() || all.size() > 0xFFFFFFFFu) return line;
+  const std::string_view value = Unquote(Trim(trimmed.substr(eq + 1)));
   line.isKey = true;
-  line.key = std::string(key);
-  line.value = std::string(Unquote(Trim(trimmed.substr(eq + 1))));
+  line.keyPos = static_cast<std::uint32_t>(key.data() - all.data());
+  line.keyLength = static_cast<std::uint32_t>(key.size());
+  line.valuePos = static_cast<std::uint32_t>(value.data() - all.data());
+  line.valueLength = static_cast<std::uint32_t>(value.size());
   return line;
 }
 
@@ -124,8 +128,8 @@ void Document::Reindex() {
     m_sectionIndex.Insert(NameIndex::Hash(section.name), static_cast<std::uint32_t>(si), 0);
     for (std::size_t i = 0; i < section.body.size(); ++i) {
       const Line& line = section.body[i];
-      if (line.isKey && !FindKey(section.name, line.key))
-        m_keyIndex.Insert(NameIndex::Hash(section.name, line.key), static_cast<std::uint32_t>(si),
+      if (line.isKey && !FindKey(section.name, line.Key()))
+        m_keyIndex.Insert(NameIndex::Hash(section.name, line.Key()), static_cast<std::uint32_t>(si),
                           static_cast<std::uint32_t>(i));
     }
   }
@@ -138,12 +142,12 @@ Document Document::Parse(std::string_view text, Encoding encoding) {
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view body = text.substr(0, nl);
-    std::string eol;
+    Eol eol = Eol::None;
     if (nl != std::string_view::npos) {
-      eol = "\n";
+      eol = Eol::Lf;
       if (!body.empty() && body.back() == '\r') {
         body.remove_suffix(1);
-        eol = "\r\n";
+        eol = Eol::CrLf;
       }
       if (!eolChosen) {
         doc.m_eol = eol;  // new lines follow the file's own line ends
@@ -156,12 +160,13 @@ Document Document::Parse(std::string_view text, Encoding encoding) {
     std::string name;
     if (ParseHeader(Trim(body), name)) {
       Section section;
-      section.header = Line{std::string(body), std::move(eol)};
+      section.header.text = std::string(body);
+      section.header.eol = eol;
       section.name = std::move(name);
       doc.m_sections.push_back(std::move(section));
       continue;
     }
-    Line line = MakeLine(std::string(body), std::move(eol));
+    Line line = MakeLine(std::string(body), eol);
     if (doc.m_sections.empty()) doc.m_preamble.push_back(std::move(line));
     else doc.m_sections.back().body.push_back(std::move(line));
   }
@@ -173,7 +178,8 @@ std::string Document::Serialize() const {
   std::string out;
   auto put = [&out](const Line& line) {
     out += line.text;
-    out += line.eol;
+    if (line.eol == Eol::Lf) out += '\n';
+    else if (line.eol == Eol::CrLf) out += "\r\n";
   };
   for (const Line& line : m_preamble) put(line);
   for (const Section& s : m_sections) {
@@ -195,16 +201,17 @@ std::optional<Document::Position> Document::FindKey(std::string_view section, st
   key = Trim(key);
   const NameIndex::Slot* slot =
       m_keyIndex.Find(NameIndex::Hash(section, key), [&](const NameIndex::Slot& s) {
-        return EqualsNoCase(m_sections[s.first].body[s.second].key, key) &&
+        return EqualsNoCase(m_sections[s.first].body[s.second].Key(), key) &&
                EqualsNoCase(m_sections[s.first].name, section);
       });
   if (slot == nullptr) return std::nullopt;
   return Position{slot->first, slot->second};
 }
 
-const std::string* Document::Find(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> Document::Find(std::string_view section, std::string_view key) const {
   const auto pos = FindKey(section, key);
-  return pos ? &m_sections[pos->section].body[pos->line].value : nullptr;
+  if (!pos) return std::nullopt;
+  return m_sections[pos->section].body[pos->line].Value();
 }
 
 std::vector<std::string> Document::SectionNames() const {
@@ -222,8 +229,8 @@ std::vector<std::pair<std::string, std::string>> Document::SectionEntries(std::s
   for (std::size_t i = 0; i < s.body.size(); ++i) {
     const Line& line = s.body[i];
     if (!line.isKey) continue;
-    const auto pos = FindKey(s.name, line.key);
-    if (pos && pos->line == i) entries.emplace_back(line.key, line.value);
+    const auto pos = FindKey(s.name, line.Key());
+    if (pos && pos->line == i) entries.emplace_back(line.Key(), line.Value());
   }
   return entries;
 }
@@ -236,7 +243,7 @@ void Document::EnsureLastLineEnds() {
   } else if (!m_preamble.empty()) {
     last = &m_preamble.back();
   }
-  if (last != nullptr && last->eol.empty()) last->eol = m_eol;
+  if (last != nullptr && last->eol == Eol::None) last->eol = m_eol;
 }
 
 void Document::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -245,15 +252,18 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
   if (const auto pos = FindKey(section, key)) {
     Line& line = m_sections[pos->section].body[pos->line];
     // The key keeps its spelling in the file.
-    std::string text = line.key + "=" + std::string(value);
-    line = MakeLine(std::move(text), std::move(line.eol));
+    std::string text;
+    text.reserve(line.keyLength + 1 + value.size());
+    text.append(line.Key()).append(1, '=').append(value);
+    line = MakeLine(std::move(text), line.eol);
     return;
   }
   std::size_t si = FindSection(section);
   if (si == std::string_view::npos) {
     EnsureLastLineEnds();
     Section fresh;
-    fresh.header = Line{"[" + std::string(section) + "]", m_eol};
+    fresh.header.text = "[" + std::string(section) + "]";
+    fresh.header.eol = m_eol;
     fresh.name = std::string(section);
     m_sections.push_back(std::move(fresh));
     si = m_sections.size() - 1;
@@ -264,7 +274,7 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
   // end the section stay in front of the next one.
   if (s.afterLastKey == s.body.size()) {
     Line& previous = s.body.empty() ? s.header : s.body.back();
-    if (previous.eol.empty()) previous.eol = m_eol;
+    if (previous.eol == Eol::None) previous.eol = m_eol;
   }
   s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(s.afterLastKey),
                 MakeLine(std::string(key) + "=" + std::string(value), m_eol));

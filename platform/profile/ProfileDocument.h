@@ -4,6 +4,7 @@
 #include "platform/profile/ProfileEncoding.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +53,14 @@ public:
   static Document Parse(std::string_view text, Encoding encoding);
 
   Encoding GetEncoding() const { return m_encoding; }
+  // The file bytes the document was read from (null for a new document);
+  // copies share them.
+  const std::string* Source() const { return m_source.get(); }
+  void SetSource(std::shared_ptr<const std::string> bytes) { m_source = std::move(bytes); }
   std::string Serialize() const;  // UTF-8 text
 
-  const std::string* Find(std::string_view section, std::string_view key) const;
+  // The value (a view into the document, valid until it changes).
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   std::vector<std::string> SectionNames() const;
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
 
@@ -69,13 +75,15 @@ public:
   static bool IsValidValue(std::string_view value);
 
 private:
+  enum class Eol : std::uint8_t { None, Lf, CrLf };
   struct Line {
     std::string text;  // as in the file, without the line end
-    std::string eol;   // "\r\n", "\n" or "" (last line)
-    // For key lines: the trimmed name and the value as read.
-    std::string key;
-    std::string value;
+    // For key lines: where the trimmed name and the value as read lie in text.
+    std::uint32_t keyPos = 0, keyLength = 0, valuePos = 0, valueLength = 0;
+    Eol eol = Eol::None;
     bool isKey = false;
+    std::string_view Key() const { return std::string_view(text).substr(keyPos, keyLength); }
+    std::string_view Value() const { return std::string_view(text).substr(valuePos, valueLength); }
   };
   struct Section {
     Line header;
@@ -88,14 +96,15 @@ private:
     std::size_t line;
   };
 
-  static Line MakeLine(std::string text, std::string eol);
+  static Line MakeLine(std::string text, Eol eol);
   std::size_t FindSection(std::string_view name) const;  // npos when missing
   std::optional<Position> FindKey(std::string_view section, std::string_view key) const;
   void Reindex();
   void EnsureLastLineEnds();
 
   Encoding m_encoding = Encoding::Utf16Le;
-  std::string m_eol = "\r\n";
+  std::shared_ptr<const std::string> m_source;
+  Eol m_eol = Eol::CrLf;
   std::vector<Line> m_preamble;  // lines before the first section
   std::vector<Section> m_sections;
   // The first section of each name, and the first key of each name in it:

@@ -26,53 +26,53 @@ bool StageOk(CommitStage stage) {
   return hook == nullptr || hook(stage);
 }
 
-struct Stamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
+constexpr long long kQuietMs = 50;
 
-  static Stamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
-  bool operator==(const Stamp& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
+long long AgeMs(const timespec& now, const timespec& t) {
+  return (now.tv_sec - t.tv_sec) * 1000LL + (now.tv_nsec - t.tv_nsec) / 1000000;
+}
 
-// Parsed files by path, trusted only while the file's identity, size and times
-// are unchanged, so every call still sees what other processes wrote.
+FileState StateOf(const struct stat& st) {
+  FileState state;
+  state.exists = true;
+  state.dev = st.st_dev;
+  state.ino = st.st_ino;
+  state.size = st.st_size;
+  state.mtime = st.st_mtim;
+  state.ctime = st.st_ctim;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  state.trusted = AgeMs(now, st.st_mtim) >= kQuietMs && AgeMs(now, st.st_ctim) >= kQuietMs;
+  return state;
+}
+
+// Parsed files by path, used while the file is in the state it was read in, so
+// every call still sees what other processes wrote. A state too fresh to be
+// trusted is confirmed by comparing the file's bytes instead of parsing them.
 class DocumentCache {
 public:
-  std::shared_ptr<const Document> Get(const std::string& path, const Stamp& stamp) {
+  std::shared_ptr<const Document> Get(const std::string& path, const FileState& state) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(path);
-    if (it == m_entries.end() || !(it->second.stamp == stamp)) return nullptr;
+    if (it == m_entries.end() || !it->second.state.SameFile(state)) return nullptr;
     return it->second.doc;
   }
-  void Put(const std::string& path, const Stamp& stamp, std::shared_ptr<const Document> doc) {
-    // File times are coarse: a file changed in place in the same clock tick as
-    // this read could keep the very same stamp. Only a file that has been quiet
-    // for a while is trusted; a newer one is read again next time.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const long long ageMs = (now.tv_sec - stamp.mtime.tv_sec) * 1000LL + (now.tv_nsec - stamp.mtime.tv_nsec) / 1000000;
-    const long long ctimeAgeMs =
-        (now.tv_sec - stamp.ctime.tv_sec) * 1000LL + (now.tv_nsec - stamp.ctime.tv_nsec) / 1000000;
+  // The last document of that path whatever state it was read in.
+  std::shared_ptr<const Document> Peek(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (ageMs < kQuietMs || ctimeAgeMs < kQuietMs) {
-      m_entries.erase(path);
-      return;
-    }
+    const auto it = m_entries.find(path);
+    return it == m_entries.end() ? nullptr : it->second.doc;
+  }
+  void Put(const std::string& path, const FileState& state, std::shared_ptr<const Document> doc) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_entries.size() >= kMaxEntries && m_entries.count(path) == 0) m_entries.clear();
-    m_entries[path] = Entry{stamp, std::move(doc)};
+    m_entries[path] = Entry{state, std::move(doc)};
   }
 
 private:
   static constexpr std::size_t kMaxEntries = 32;
-  static constexpr long long kQuietMs = 50;
   struct Entry {
-    Stamp stamp;
+    FileState state;
     std::shared_ptr<const Document> doc;
   };
   std::mutex m_mutex;
@@ -121,19 +121,27 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // Reads and parses an open file; the cache answers when the file is unchanged.
-std::shared_ptr<const Document> ReadDocument(const std::string& key, int fd, const struct stat& st,
-                                             std::string* rawBytes) {
-  const Stamp stamp = Stamp::Of(st);
-  if (rawBytes == nullptr) {
-    if (auto cached = Cache().Get(key, stamp)) return cached;
-  }
-  std::string bytes;
-  if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
+std::shared_ptr<const Document> ParseBytes(std::string bytes) {
   Encoding encoding;
   const std::string text = Decode(bytes, encoding);
-  auto doc = std::make_shared<const Document>(Document::Parse(text, encoding));
-  Cache().Put(key, stamp, doc);
-  if (rawBytes != nullptr) *rawBytes = std::move(bytes);
+  auto doc = std::make_shared<Document>(Document::Parse(text, encoding));
+  doc->SetSource(std::make_shared<const std::string>(std::move(bytes)));
+  return doc;
+}
+
+std::shared_ptr<const Document> ReadDocument(const std::string& key, int fd, const struct stat& st,
+                                             FileState* state) {
+  const FileState fileState = StateOf(st);
+  if (state != nullptr) *state = fileState;
+  if (auto cached = Cache().Get(key, fileState)) return cached;
+  std::string bytes;
+  if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
+  if (auto last = Cache().Peek(key); last && last->Source() != nullptr && *last->Source() == bytes) {
+    Cache().Put(key, fileState, last);
+    return last;
+  }
+  auto doc = ParseBytes(std::move(bytes));
+  Cache().Put(key, fileState, doc);
   return doc;
 }
 
@@ -197,23 +205,35 @@ void RemoveStaleTemps(int dirFd, const std::string& base) {
 
 } // namespace
 
+bool FileState::SameFile(const FileState& o) const {
+  return exists && o.exists && trusted && o.trusted && dev == o.dev && ino == o.ino && size == o.size &&
+         mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+         ctime.tv_nsec == o.ctime.tv_nsec;
+}
+
 void SetCommitFaultHook(CommitFaultHook hook) { g_faultHook.store(hook); }
 
-std::shared_ptr<const Document> LoadDocument(const std::string& path) {
+std::shared_ptr<const Document> LoadDocument(const std::string& path, FileState* state) {
+  if (state != nullptr) *state = FileState{};
   struct stat st{};
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (auto cached = Cache().Get(path, Stamp::Of(st))) return cached;
+    const FileState now = StateOf(st);
+    if (auto cached = Cache().Get(path, now)) {
+      if (state != nullptr) *state = now;
+      return cached;
+    }
   }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return EmptyDocument();
   std::shared_ptr<const Document> doc;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) doc = ReadDocument(path, fd, st, nullptr);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) doc = ReadDocument(path, fd, st, state);
   close(fd);
+  if (!doc && state != nullptr) *state = FileState{};
   return doc ? doc : EmptyDocument();
 }
 
 Result CommitChanges(const std::string& path, const std::function<void(Document&)>& apply,
-                     std::shared_ptr<const Document>* committed) {
+                     std::shared_ptr<const Document>* committed, const std::shared_ptr<Document>& prepared) {
   if (path.empty()) return Result::InvalidArgument;
   const std::string target = ResolveTarget(path);
   const std::size_t slash = target.rfind('/');
@@ -226,31 +246,35 @@ Result CommitChanges(const std::string& path, const std::function<void(Document&
   RemoveStaleTemps(lock.Fd(), base);
 
   // The file as it is now, under the lock.
-  std::shared_ptr<const Document> current = EmptyDocument();
-  std::string currentBytes;
-  bool exists = false;
   struct stat st{};
+  bool exists = false;
+  std::string currentBytes;
   const int fd = openat(lock.Fd(), base.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     exists = true;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::shared_ptr<const Document> doc;
-    if (ok && (st.st_mode & 0222) != 0) doc = ReadDocument(path, fd, st, &currentBytes);
+    Result r = Result::Ok;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) r = Result::IoError;
+    else if ((st.st_mode & 0222) == 0) r = Result::ReadOnly;
+    else if (faccessat(lock.Fd(), base.c_str(), W_OK, 0) != 0) r = Result::IoError;
+    else if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), currentBytes)) r = Result::IoError;
     close(fd);
-    if (!ok) return Result::IoError;
-    if ((st.st_mode & 0222) == 0) return Result::ReadOnly;
-    if (!doc) return Result::IoError;
-    if (faccessat(lock.Fd(), base.c_str(), W_OK, 0) != 0) return Result::IoError;
-    current = doc;
+    if (r != Result::Ok) return r;
   } else if (errno != ENOENT) {
     return Result::IoError;
   }
 
-  auto next = std::make_shared<Document>(*current);
-  apply(*next);
-  const std::string bytes = Encode(next->Serialize(), next->GetEncoding());
-  if (exists && bytes == currentBytes) {
-    if (committed != nullptr) *committed = current;
+  std::shared_ptr<Document> next;
+  const std::string* preparedFrom = prepared ? prepared->Source() : nullptr;
+  if (prepared && (exists ? preparedFrom != nullptr && *preparedFrom == currentBytes : preparedFrom == nullptr)) {
+    // Nobody wrote since the caller read the file: its document is the result.
+    next = prepared;
+  } else {
+    next = std::make_shared<Document>(exists ? *ParseBytes(currentBytes) : *EmptyDocument());
+    apply(*next);
+  }
+  auto bytes = std::make_shared<const std::string>(Encode(next->Serialize(), next->GetEncoding()));
+  if (exists && *bytes == currentBytes) {
+    if (committed != nullptr) *committed = next;
     return Result::Ok;
   }
 
@@ -258,7 +282,7 @@ Result CommitChanges(const std::string& path, const std::function<void(Document&
   const int tmp = mkostemp(tempPath.data(), O_CLOEXEC);
   if (tmp < 0) return Result::IoError;
   const std::string tempName = tempPath.substr(tempPath.rfind('/') + 1);
-  bool ok = StageOk(CommitStage::TempCreated) && WriteAll(tmp, bytes) && StageOk(CommitStage::TempWritten);
+  bool ok = StageOk(CommitStage::TempCreated) && WriteAll(tmp, *bytes) && StageOk(CommitStage::TempWritten);
   if (ok) {
     const mode_t mode = exists ? (st.st_mode & 07777) : 0600;
     ok = fchmod(tmp, mode) == 0;
@@ -270,17 +294,20 @@ Result CommitChanges(const std::string& path, const std::function<void(Document&
   ok = ok && fsync(tmp) == 0;
   ok = close(tmp) == 0 && ok;
   ok = ok && StageOk(CommitStage::TempSynced);
+  // The rename is atomic: a crash leaves the old or the new file.
   ok = ok && renameat(lock.Fd(), tempName.c_str(), lock.Fd(), base.c_str()) == 0;
   if (!ok) {
     unlinkat(lock.Fd(), tempName.c_str(), 0);
     return Result::IoError;
   }
   StageOk(CommitStage::Renamed);
-  fsync(lock.Fd());  // the rename itself reaches the disk
 
-  std::shared_ptr<const Document> done = std::move(next);
+  // The committed document stands for the file as it is now; a prepared one
+  // is handed over and no longer changed by its owner.
+  std::shared_ptr<Document> done = std::move(next);
+  done->SetSource(std::move(bytes));
   struct stat after{};
-  if (stat(path.c_str(), &after) == 0) Cache().Put(path, Stamp::Of(after), done);
+  if (stat(path.c_str(), &after) == 0) Cache().Put(path, StateOf(after), done);
   if (committed != nullptr) *committed = done;
   return Result::Ok;
 }

@@ -171,6 +171,13 @@ TEST_F(ProfileSemantics, BatchReadsItsOwnChangesAndMergesOnCommit) {
   ASSERT_EQ(batch.Commit(), Result::Ok);
   EXPECT_EQ(batch.PendingChanges(), 0u);
   EXPECT_EQ(ReadBytes(), "[A]\nother=9\nb=2\n[C]\nc=3\n");
+
+  // The same when the other writer rewrites the file in place, same size, at once.
+  Batch second(m_path);
+  second.Set("C", "d", "4");
+  WriteBytes("[A]\nother=8\nb=2\n[C]\nc=3\n");
+  ASSERT_EQ(second.Commit(), Result::Ok);
+  EXPECT_EQ(ReadBytes(), "[A]\nother=8\nb=2\n[C]\nc=3\nd=4\n");
 }
 
 } // namespace
