@@ -1,6 +1,6 @@
 #include "epgservice/RedIviRe.h"
-#include "epgservice/ServiceTrace.h"
 #include "epgservice/client/ServiceBackend.h"
+#include "epgservice/network/NetworkBackend.h"
 
 #include <cstdlib>
 
@@ -9,9 +9,9 @@ namespace epgservice {
 std::uint32_t CreateBackend(std::unique_ptr<ServiceBackend>& out) {
   const char* url = std::getenv("LUMO_SERVICE_URL");
   if (url && *url) {
-    TracePrint(2, kServiceTraceContext,
-               "CreateBackend() - LUMO_SERVICE_URL is set, but this build has no network way\n");
-    return RVEPG_ERR_NO_CONNECTION;
+    NetworkConfig config;
+    const std::uint32_t code = NetworkConfigFromEnvironment(config);
+    return code == RVEPG_OK ? CreateNetworkBackend(config, out) : code;
   }
   return CreateEmbeddedBackend(out);
 }

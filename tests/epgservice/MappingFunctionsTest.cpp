@@ -1,4 +1,4 @@
-// The functions the channel mapping uses, through the C interface, embedded way.
+// The functions the channel mapping uses, through the C interface, on both ways.
 #include "tests/epgservice/ServiceTestSupport.h"
 
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ constexpr std::uint16_t kOrf1 = 201;
 constexpr std::uint16_t kSrf1 = 301;
 constexpr std::uint16_t kBbcOne = 401;
 
-class MappingFunctions : public LibraryTest {
+class MappingFunctions : public BothWaysTest {
 protected:
   std::string GuidePath() const { return m_home.Root() + "/settings/lumo/lumo_channelguide.xml"; }
   void LogInTo(const std::string& target) {
@@ -28,7 +28,9 @@ protected:
   }
 };
 
-TEST_F(MappingFunctions, VbiCodesInTheStationDatabase) {
+INSTANTIATE_TEST_SUITE_P(Ways, MappingFunctions, ::testing::Values(Way::Embedded, Way::Network), WayName);
+
+TEST_P(MappingFunctions, VbiCodesInTheStationDatabase) {
   struct Case {
     std::uint16_t vps, fmt1, fmt2, x26;
     std::uint32_t code;
@@ -57,7 +59,7 @@ TEST_F(MappingFunctions, VbiCodesInTheStationDatabase) {
   EXPECT_EQ(RVEPG_ERR_INVALID_ARGUMENT, RVEPG_GetLumoID_by_VBI_Params(0x0DC1, 0, 0, 0, &station, 2));
 }
 
-TEST_F(MappingFunctions, DvbTriplesInTheStationDatabase) {
+TEST_P(MappingFunctions, DvbTriplesInTheStationDatabase) {
   struct Case {
     std::uint16_t onid, sid, tsid;
     std::uint32_t code;
@@ -78,7 +80,7 @@ TEST_F(MappingFunctions, DvbTriplesInTheStationDatabase) {
   }
 }
 
-TEST_F(MappingFunctions, NormalisedStationRecordBytes) {
+TEST_P(MappingFunctions, NormalisedStationRecordBytes) {
   const LUMO_NORMALISED_STATION record = RVEPG_GetNormalisedStationByLumoId(kDasErste);
   std::array<unsigned char, 40> bytes{};
   std::memcpy(bytes.data(), &record, bytes.size());
@@ -97,14 +99,14 @@ TEST_F(MappingFunctions, NormalisedStationRecordBytes) {
   EXPECT_EQ((std::array<unsigned char, 40>{}), bytes);
 }
 
-TEST_F(MappingFunctions, ChannelGuideNeedsASessionAndALoginFolder) {
+TEST_P(MappingFunctions, ChannelGuideNeedsASessionAndALoginFolder) {
   EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, RVEPG_DownloadChannelguide(0));
   EXPECT_EQ(0, RVEPG_CG_OpenChannelguide());
   ASSERT_EQ(RVEPG_OK, Create(MakeSettings("nofolder", "secret-1", "n@mail.example")));
   EXPECT_EQ(RVEPG_ERR_FOLDER, RVEPG_DownloadChannelguide(0));
 }
 
-TEST_F(MappingFunctions, DownloadStoresTheGuideAndASecondDownloadFindsItCurrent) {
+TEST_P(MappingFunctions, DownloadStoresTheGuideAndASecondDownloadFindsItCurrent) {
   LogInTo("at.lumo.example");
   ASSERT_EQ(RVEPG_OK, RVEPG_DownloadChannelguide(0));
   struct stat info {};
@@ -119,7 +121,7 @@ TEST_F(MappingFunctions, DownloadStoresTheGuideAndASecondDownloadFindsItCurrent)
   EXPECT_EQ(1, RVEPG_CG_OpenChannelguide());
 }
 
-TEST_F(MappingFunctions, LookUpsInTheOpenedGuide) {
+TEST_P(MappingFunctions, LookUpsInTheOpenedGuide) {
   LogInTo("at.lumo.example");
   std::uint16_t station = 0;
   EXPECT_EQ(RVEPG_ERR_NO_CHANNELGUIDE, RVEPG_GetLumoID_by_VBI_Params(0x0AC1, 0, 0, 0, &station, 0));
@@ -151,7 +153,7 @@ TEST_F(MappingFunctions, LookUpsInTheOpenedGuide) {
   EXPECT_EQ(0, RVEPG_CG_GetLumoID_by_Stationname(nullptr));
 }
 
-TEST_F(MappingFunctions, TheGuideFollowsTheAccountsCountry) {
+TEST_P(MappingFunctions, TheGuideFollowsTheAccountsCountry) {
   LogInTo("uk.lumo.example");
   ASSERT_EQ(RVEPG_OK, RVEPG_DownloadChannelguide(0));
   ASSERT_EQ(1, RVEPG_CG_OpenChannelguide());

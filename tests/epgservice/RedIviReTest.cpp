@@ -1,4 +1,4 @@
-// The wizard's calls through the C interface, embedded way.
+// The wizard's calls through the C interface, on both ways.
 #include "tests/epgservice/ServiceTestSupport.h"
 
 #include <sys/stat.h>
@@ -27,9 +27,15 @@ std::string ErrorString(std::uint32_t code, std::uint16_t language, int capacity
 
 std::uint32_t Period(std::int64_t& validUntil) { return RVEPG_GetServicePeriod(&validUntil); }
 
-class WizardCalls : public LibraryTest {};
+// Embedded, and network against a lumo-serviced on the same store.
+class WizardCalls : public BothWaysTest {};
+INSTANTIATE_TEST_SUITE_P(Ways, WizardCalls, ::testing::Values(Way::Embedded, Way::Network), WayName);
 
-TEST_F(WizardCalls, TargetsOnePerCountryWithinTheCapacity) {
+// What the environment of the library's own process decides, and texts that
+// never reach the service.
+class EmbeddedCalls : public LibraryTest {};
+
+TEST_P(WizardCalls, TargetsOnePerCountryWithinTheCapacity) {
   ASSERT_EQ(RVEPG_OK, RVEPG_InitLumo());
   std::vector<LUMO_TARGET> targets(40);
   std::memset(targets.data(), 0xAB, targets.size() * sizeof(LUMO_TARGET));
@@ -58,7 +64,7 @@ TEST_F(WizardCalls, TargetsOnePerCountryWithinTheCapacity) {
   EXPECT_EQ(RVEPG_ERR_INVALID_ARGUMENT, RVEPG_GetTargetSystems(MakeSettings("", ""), targets.data(), nullptr));
 }
 
-TEST_F(WizardCalls, CreateOpensASessionWithAFreeYear) {
+TEST_P(WizardCalls, CreateOpensASessionWithAFreeYear) {
   std::int64_t validUntil = 0;
   EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, Period(validUntil));
   const std::int64_t before = std::time(nullptr);
@@ -71,7 +77,7 @@ TEST_F(WizardCalls, CreateOpensASessionWithAFreeYear) {
 
 // Creating a login that exists: the right password opens the session (the
 // wizard then checks the period and logs in), a wrong one opens none.
-TEST_F(WizardCalls, CreateAgainAnswersExistsAndOpensASessionOnlyForTheRightPassword) {
+TEST_P(WizardCalls, CreateAgainAnswersExistsAndOpensASessionOnlyForTheRightPassword) {
   ASSERT_EQ(RVEPG_OK, Create(MakeSettings("Anna", "secret-1", "anna@mail.example")));
   std::int64_t first = 0;
   ASSERT_EQ(RVEPG_OK, Period(first));
@@ -89,7 +95,7 @@ TEST_F(WizardCalls, CreateAgainAnswersExistsAndOpensASessionOnlyForTheRightPassw
   EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, Period(validUntil));
 }
 
-TEST_F(WizardCalls, LoginRightAndWrong) {
+TEST_P(WizardCalls, LoginRightAndWrong) {
   ASSERT_EQ(RVEPG_OK, Create(MakeSettings("Bernd Müller", "geheim-42", "bernd@mail.example")));
   RVEPG_CloseLumo();
   std::int64_t validUntil = 0;
@@ -107,7 +113,7 @@ TEST_F(WizardCalls, LoginRightAndWrong) {
   EXPECT_EQ(RVEPG_ERR_LOGIN_FAILED, Login(MakeSettings("Bernd Müller", "")));
 }
 
-TEST_F(WizardCalls, RefusedCreationsStoreNothing) {
+TEST_P(WizardCalls, RefusedCreationsStoreNothing) {
   struct Case {
     const char* what;
     LUMO_SETTINGS settings;
@@ -136,7 +142,7 @@ TEST_F(WizardCalls, RefusedCreationsStoreNothing) {
   EXPECT_EQ(RVEPG_OK, Create(MakeSettings("carla", "secret-1", "carla@mail.example", "DE.Lumo.Example")));
 }
 
-TEST_F(WizardCalls, FieldsThatOverrunOrAreNotUtf16AreRefused) {
+TEST_P(WizardCalls, FieldsThatOverrunOrAreNotUtf16AreRefused) {
   LUMO_SETTINGS full = MakeSettings("dora", "secret-1", "dora@mail.example");
   std::fill(std::begin(full.szLogin), std::end(full.szLogin), u'x');
   EXPECT_EQ(RVEPG_ERR_TEXT_TOO_LONG, Create(full));
@@ -160,14 +166,14 @@ TEST_F(WizardCalls, FieldsThatOverrunOrAreNotUtf16AreRefused) {
                                                               longKey.c_str()));
 }
 
-TEST_F(WizardCalls, AccountKeyIsASetting) {
+TEST_F(EmbeddedCalls, AccountKeyIsASetting) {
   setenv("LUMO_ACCOUNT_KEY", "TEST-KEY1-TEST-KEY2-TEST", 1);
   const LUMO_SETTINGS settings = MakeSettings("emil", "secret-1", "emil@mail.example");
   EXPECT_EQ(RVEPG_ERR_ACCOUNT_KEY, Create(settings));
   EXPECT_EQ(RVEPG_OK, RVEPG_CreateLumoAccount(settings, u"TEST-KEY1-TEST-KEY2-TEST"));
 }
 
-TEST_F(WizardCalls, AccountsOutliveTheLibraryAndTheStoreIsPrivate) {
+TEST_P(WizardCalls, AccountsOutliveTheLibraryAndTheStoreIsPrivate) {
   ASSERT_EQ(RVEPG_OK, Create(MakeSettings("frieda", "secret-1", "frieda@mail.example")));
   RVEPG_CloseLumo();
   ASSERT_EQ(RVEPG_OK, RVEPG_InitLumo());
@@ -179,7 +185,7 @@ TEST_F(WizardCalls, AccountsOutliveTheLibraryAndTheStoreIsPrivate) {
   EXPECT_EQ(0600u, info.st_mode & 0777);
 }
 
-TEST_F(WizardCalls, UnusableStoreOrDataGiveTheirCodes) {
+TEST_F(EmbeddedCalls, UnusableStoreOrDataGiveTheirCodes) {
   setenv("LUMO_SERVICE_STORE", "/dev/null/service.sqlite", 1);
   EXPECT_EQ(RVEPG_ERR_STORE, RVEPG_InitLumo());
   EXPECT_EQ(RVEPG_ERR_STORE, Create(MakeSettings("gustav", "secret-1", "g@mail.example")));
@@ -196,7 +202,7 @@ TEST_F(WizardCalls, UnusableStoreOrDataGiveTheirCodes) {
 
 // One call at a time: callers on several threads share one library state, and
 // one thread may close the library while others use it.
-TEST_F(WizardCalls, CallsFromManyThreadsAreSerialised) {
+TEST_P(WizardCalls, CallsFromManyThreadsAreSerialised) {
   ASSERT_EQ(RVEPG_OK, Create(MakeSettings("ines", "secret-1", "ines@mail.example")));
   std::atomic<int> unexpected{0};
   std::vector<std::thread> threads;
@@ -220,7 +226,7 @@ TEST_F(WizardCalls, CallsFromManyThreadsAreSerialised) {
   EXPECT_EQ(0, unexpected.load());
 }
 
-TEST_F(WizardCalls, ErrorTextsInGermanAndEnglish) {
+TEST_F(EmbeddedCalls, ErrorTextsInGermanAndEnglish) {
   struct Case {
     std::uint32_t code;
     std::uint16_t language;
@@ -248,7 +254,7 @@ TEST_F(WizardCalls, ErrorTextsInGermanAndEnglish) {
   EXPECT_EQ(u"You are not logged in to the lumo service.", std::u16string(description));
 }
 
-TEST_F(WizardCalls, EveryDeclaredCodeHasItsOwnText) {
+TEST_F(EmbeddedCalls, EveryDeclaredCodeHasItsOwnText) {
   const std::uint32_t codes[] = {
       RVEPG_ERR_INVALID_ARGUMENT, RVEPG_ERR_INTERNAL, RVEPG_ERR_STORE, RVEPG_ERR_DATA, RVEPG_ERR_LOGIN_FAILED,
       RVEPG_ERR_NOT_LOGGED_IN, RVEPG_ERR_ALREADY_LOGGED_IN, RVEPG_ERR_LOGIN_INVALID, RVEPG_ERR_PASSWORD_INVALID,

@@ -1,8 +1,11 @@
 // A private home for one test: temporary XDG folders, a fresh store, cheap
-// password hashes, no network way and no key override.
+// password hashes, no network way and no key override. BothWaysTest runs a
+// test on the embedded way and on the network way.
 #pragma once
 
 #include "epgservice/RedIviRe.h"
+#include "platform/folders/Folders.h"
+#include "server/ServerProcess.h"
 #include "support/text/Text.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +75,37 @@ protected:
   std::uint32_t Login(const LUMO_SETTINGS& settings) { return RVEPG_LoginLumo(LoginFolder().c_str(), settings); }
 
   TempHome m_home;
+};
+
+enum class Way { Embedded, Network };
+
+inline std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+  return info.param == Way::Embedded ? "Embedded" : "Network";
+}
+
+// lumo-serviced is built beside the test programs.
+inline std::string ServerExecutable() { return platform::folders::ExecutableFolder() + "/lumo-serviced"; }
+
+// The network way talks to a lumo-serviced of its own on a free loopback port,
+// over the same store the embedded way would open.
+class BothWaysTest : public LibraryTest, public ::testing::WithParamInterface<Way> {
+protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    if (GetParam() != Way::Network) return;
+    std::string error;
+    ASSERT_TRUE(m_server.Start(ServerExecutable(), {"--store", m_home.StorePath()}, error)) << error;
+    setenv("LUMO_SERVICE_URL", m_server.Url().c_str(), 1);
+  }
+  void TearDown() override {
+    LibraryTest::TearDown();
+    unsetenv("LUMO_SERVICE_URL");
+    if (m_server.Running()) {
+      EXPECT_EQ(0, m_server.Stop()) << "lumo-serviced did not stop cleanly";
+    }
+  }
+
+  serviced::ServerProcess m_server;
 };
 
 } // namespace servicetest
