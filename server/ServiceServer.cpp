@@ -74,6 +74,7 @@ struct ServiceServer::Impl {
   epgservice::ServiceApi& api;
   Log log;
   httplib::Server http;
+  int listenSocket = -1;
 
   Impl(epgservice::ServiceApi& service, Log logLine) : api(service), log(std::move(logLine)) {}
 };
@@ -83,7 +84,10 @@ ServiceServer::ServiceServer(epgservice::ServiceApi& api, ServerLimits limits, L
   httplib::Server& http = m_impl->http;
   const std::size_t threads = limits.threads > 0 ? limits.threads : 1;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  http.set_socket_options(SocketOptions);
+  http.set_socket_options([impl = m_impl.get()](int socket) {
+    SocketOptions(socket);
+    impl->listenSocket = socket;
+  });
   http.set_tcp_nodelay(true);
   http.set_payload_max_length(limits.maxBodyBytes);
   http.set_read_timeout(limits.ioTimeoutSeconds, 0);
@@ -133,8 +137,12 @@ ServiceServer::ServiceServer(epgservice::ServiceApi& api, ServerLimits limits, L
 ServiceServer::~ServiceServer() = default;
 
 int ServiceServer::Bind(const std::string& host, int port) {
-  if (port == 0) return m_impl->http.bind_to_any_port(host);
-  return m_impl->http.bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0 ? m_impl->http.bind_to_any_port(host) : (m_impl->http.bind_to_port(host, port) ? port : -1);
+  // The HTTP library listens with a backlog of 5: clients that connect at once
+  // beyond that wait a second for their SYN to be sent again. Listening again
+  // only widens the queue.
+  if (bound > 0 && m_impl->listenSocket >= 0) listen(m_impl->listenSocket, SOMAXCONN);
+  return bound;
 }
 
 bool ServiceServer::Run() { return m_impl->http.listen_after_bind(); }
