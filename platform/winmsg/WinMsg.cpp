@@ -35,13 +35,21 @@ std::uint64_t Fnv1a64(std::string_view text) {
   return hash;
 }
 
+// Titles match without regard to (ASCII) case, as window searches do.
+std::string FoldTitle(std::string_view title) {
+  std::string folded(title);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 // Letters, digits, "-" and "_" stand for themselves; every other byte (".",
 // "/", NUL, ...) becomes %XX, so no name is "." or ".." or holds a "/".
 std::string EncodeTitle(std::string_view title) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = "w-";  // never empty
   for (unsigned char c : title) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -93,12 +101,13 @@ std::string MessageFolder() {
 std::string SocketPathForTitle(std::string_view title) {
   const std::string folder = MessageFolder();
   if (folder.empty()) return {};
-  std::string name = EncodeTitle(title);
+  const std::string folded = FoldTitle(title);
+  std::string name = EncodeTitle(folded);
   const std::size_t room = sizeof(sockaddr_un::sun_path) - 1 - folder.size() - 1;
   if (name.size() > room) {
     // Too long for a socket address: a readable start and a hash of the whole title.
     char hash[18];
-    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a64(title)));
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a64(folded)));
     if (room < sizeof hash - 1 + 2) return {};
     std::size_t keep = room - (sizeof hash - 1);
     while (keep > 2 && name[keep - 1] == '%') --keep;  // never cut inside an escape

@@ -1,8 +1,9 @@
 // Posted window messages between programs of one user: a window that wants
 // messages binds a Unix datagram socket named after its title in
 // $XDG_RUNTIME_DIR/ruvo/ (mode 0700); posting sends the message number and both
-// parameters. Titles are encoded so that no title names a path outside that
-// folder; a socket nobody listens on any more counts as no window.
+// parameters. Titles match without regard to (ASCII) case and are encoded so
+// that no title names a path outside that folder; a socket nobody listens on
+// any more counts as no window.
 #pragma once
 
 #include <cstdint>

@@ -46,7 +46,8 @@ TEST_F(WinMsgTest, ListenerReceivesPostedMessage) {
   EXPECT_EQ(m.lParam, -2);
   EXPECT_FALSE(listener.Receive(m, 50));  // nothing more
 
-  EXPECT_FALSE(FindWindowByTitle("norvel dvr").has_value());  // titles compare exactly
+  EXPECT_TRUE(FindWindowByTitle("NORVEL dvr").has_value());  // titles match without case
+  EXPECT_FALSE(FindWindowByTitle("Norvel DVR ").has_value());
 
   struct stat st{};
   ASSERT_EQ(stat(MessageFolder().c_str(), &st), 0);
