@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,7 +106,22 @@ void DeferUntilIdle(QObject* context, std::function<void()> fn) {
 
 bool IsBusy() { return !State().blocked.empty(); }
 
-void RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds,
+namespace {
+
+// Ends the busy state of the innermost call.
+void LeaveBusy() {
+  BusyState& s = State();
+  s.blocked.pop_back();
+  if (s.blocked.empty()) {
+    qApp->removeEventFilter(s.blocker);
+    delete s.blocker;
+    s.blocker = nullptr;
+  }
+}
+
+} // namespace
+
+bool RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds,
                      const std::function<void()>& onDelay, const std::function<void()>& onDone) {
   BusyState& s = State();
   std::vector<QPointer<QWidget>> windows;
@@ -121,20 +137,26 @@ void RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds,
   QEventLoop loop;
   QObject guiContext;  // queued calls from the worker run on this thread
   bool finished = false;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      // Nothing may escape the worker; the caller learns the outcome from `work`.
-    }
-    QMetaObject::invokeMethod(&guiContext, [&] {
-      finished = true;
-      if (onDone) {
-        onDone();
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        // Nothing may escape the worker; the caller learns the outcome from `work`.
       }
-      loop.quit();
-    }, Qt::QueuedConnection);
-  });
+      QMetaObject::invokeMethod(&guiContext, [&] {
+        finished = true;
+        if (onDone) {
+          onDone();
+        }
+        loop.quit();
+      }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    LeaveBusy();  // the windows take input again; the caller decides what to do
+    return false;
+  }
 
   QTimer delay;
   delay.setSingleShot(true);
@@ -150,13 +172,9 @@ void RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds,
   delay.stop();
   worker.join();
 
-  s.blocked.pop_back();
-  if (s.blocked.empty()) {
-    qApp->removeEventFilter(s.blocker);
-    delete s.blocker;
-    s.blocker = nullptr;
-  }
+  LeaveBusy();
   ReleaseDeferred();
+  return true;
 }
 
 } // namespace ui

@@ -13,7 +13,8 @@ namespace ui {
 // dialog). `onDone` runs on the user-interface thread as soon as `work` has returned,
 // also while `onDelay` is still in its dialog. Returns after `work`, `onDone` and
 // `onDelay` (if it started) have all returned. User-interface thread only.
-void RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds = 0,
+// false, with nothing run, when no worker thread could be started.
+bool RunOffGuiThread(const std::function<void()>& work, int delayMilliseconds = 0,
                      const std::function<void()>& onDelay = {},
                      const std::function<void()>& onDone = {});
 
