@@ -11,7 +11,7 @@ fi
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 
 if [ ! -x "$BUILD_DIR/bin/lumo_Wizard" ]; then
-  echo "run.sh: the build is complete, but this version has no wizard program yet." >&2
+  echo "run.sh: the build has no wizard program ($BUILD_DIR/bin/lumo_Wizard); is Qt 6 installed?" >&2
   exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

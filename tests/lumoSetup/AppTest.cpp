@@ -1,0 +1,143 @@
+// Start-up pieces of the wizard: command line, help file, texts, trace log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "WizardTestSupport.h"
+#include "lumoSetup/CNorvelDvrLumoSetupApp.h"
+#include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardHelp.h"
+#include "lumoSetup/WizardText.h"
+#include "support/trace/RVTrace.h"
+
+using namespace wizardtest;
+namespace fs = std::filesystem;
+namespace uit = ui::testing;
+
+namespace {
+
+TEST(WizardCommandLine, ModesAndCaptions) {
+  Environment env;
+  struct Case {
+    const char* commandLine;
+    bool dbgPages;
+    bool dbgSleep;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"lumo_Wizard", false, false, "lumo Setup"},
+      {"lumo_Wizard -DbgPages", true, false, "DEBUG VERSION"},
+      {"lumo_Wizard -DbgSleep -DbgPages", true, false, "DEBUG VERSION"},
+      {"lumo_Wizard x-DbgSleepy", false, true, "SLEEP VERSION"},  // inside another word too
+      {"lumo_Wizard -dbgsleep -DBGPAGES", false, false, "lumo Setup"},  // case matters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    const WizardCommandLine parsed = ParseWizardCommandLine(c.commandLine);
+    EXPECT_EQ(parsed.dbgPages, c.dbgPages);
+    EXPECT_EQ(parsed.dbgSleep, c.dbgSleep);
+    EXPECT_EQ(parsed.caption, c.caption);
+  }
+}
+
+TEST(WizardHelp, FileFollowsTheLanguageWithEnglishForTheRest) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-help-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string program = (dir / "lumo_Wizard").string();
+  std::ofstream(dir / "lumo_Wizard_deu.chm") << "x";
+
+  EXPECT_EQ(HelpFilePath(1031, program), program + "_deu.chm");
+  EXPECT_EQ(HelpFilePath(1036, program), program + "_fra.html");  // no compiled help: the page
+  EXPECT_EQ(HelpFilePath(1039, program), program + "_eng.html");  // a language without a code
+  EXPECT_EQ(HelpFilePath(2057, program + ".exe"), program + "_eng.html");
+  EXPECT_STREQ(GetLanguageCode(1043), "nla");
+  EXPECT_STREQ(GetLanguageCode(2052), "zho");
+  EXPECT_EQ(GetLanguageCode(1039), nullptr);
+  fs::remove_all(dir);
+}
+
+TEST(WizardHelp, EveryPageAndTheSheetOpenTheSameFile) {
+  Environment env;
+  std::vector<std::string> opened;
+  SetHelpOpener([&](const std::string& file, const std::string& folder) {
+    opened.push_back(file);
+    EXPECT_EQ(folder, fs::path(file).parent_path().string());
+    return true;
+  });
+  Wizard w;
+  w.sheet.m_bDbgPages = true;
+  w.Run([&] {
+    uit::Click(w.sheet, ui::kIdHelp);
+    ASSERT_TRUE(w.ToTargets(IDC_PAGE10_RADIO_EXISTING));
+    uit::Click(w.sheet, ui::kIdHelp);
+    w.sheet.PostSystemClose();
+  });
+  SetHelpOpener(nullptr);
+  EXPECT_FALSE(w.timedOut);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], opened[1]);
+  EXPECT_EQ(fs::path(opened[0]).filename(), "lumo_setup_test_eng.html");
+}
+
+TEST(WizardText, FormatTakesOnlyTheFirstStringArgument) {
+  EXPECT_EQ(FormatText("Set up lumo for %s", "Palisade"), "Set up lumo for Palisade");
+  EXPECT_EQ(FormatText("%s %s %d %n 100%%", "A"), "A %s %d %n 100%");
+  EXPECT_EQ(FormatText("no argument", "A"), "no argument");
+  EXPECT_EQ(FormatText("ends in %", "A"), "ends in %");
+}
+
+TEST(WizardSheet, TheCloseBoxClosesTheLibraryAndStoresNothing) {
+  Environment env;
+  CountingService service;
+  Wizard w;
+  const int result = w.Run([&] {
+    ASSERT_TRUE(w.Next());
+    w.sheet.Widget()->close();  // the title bar's close box
+  });
+  EXPECT_FALSE(w.timedOut);
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(service.closes, 1);
+  EXPECT_FALSE(fs::exists(env.IniPath()));
+}
+
+TEST(WizardSheet, HeadersButtonsAndPictures) {
+  Environment env;
+  Wizard w;
+  // The banner ships beside the program, the header bitmap inside it.
+  EXPECT_TRUE(w.sheet.HasWatermark());
+  EXPECT_TRUE(w.sheet.HasHeaderBitmap());
+  EXPECT_TRUE(w.sheet.m_PageIntro.IsExterior());
+  EXPECT_EQ(w.sheet.m_Page10.HeaderTitle(), "Set up lumo for Palisade");
+  EXPECT_EQ(w.sheet.m_PageTargets.HeaderSubTitle(), LoadString(IDS_SUBTITLE_TARGETS));
+  EXPECT_EQ(w.sheet.m_Page31.HeaderSubTitle(), LoadString(IDS_SUBTITLE_EXISTING));
+  w.Run([&] {
+    EXPECT_EQ(w.sheet.GetDlgItemText(ui::kIdWizNext), "&Next >");
+    EXPECT_EQ(w.sheet.GetWindowText(), "lumo Setup");
+    w.Cancel();
+  });
+  EXPECT_FALSE(w.timedOut);
+}
+
+TEST(WizardApp, StartUpWritesItsTraceLog) {
+  Environment env;
+  const std::string log = CNorvelDvrLumoSetupApp::LogFilePath();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(fs::path(log).filename(), "lumo_Wizard.log");
+  EXPECT_EQ(log.rfind(env.Root() + "/state/", 0), 0u) << log;
+
+  // The program's own start-up, with the sheet ended by the close box at once.
+  uit::OnNextModal([](QWidget* sheet) { sheet->close(); });
+  CNorvelDvrLumoSetupApp app("lumo_Wizard -DbgPages");
+  EXPECT_FALSE(app.InitInstance());
+  // Level 2: only failures are written; the firewall is missing here.
+  TracePrint(2, RVDEBUG_CTX_WIZARD, "marker line\n");
+  app.ExitInstance();
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("marker line"), std::string::npos);
+}
+
+} // namespace
