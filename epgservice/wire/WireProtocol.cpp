@@ -152,7 +152,7 @@ std::uint32_t DecodeAnswer(std::string_view body, Result& out, ReadRest readRest
   Result result;
   JsonReader reader(root.get());
   reader.Number("code", result.code);
-  if (reader.Ok() && result.code == RVEPG_OK) readRest(root.get(), result, reader);
+  if (reader.Ok() && result.code == RVEPG_OK) readRest(result, reader);
   if (!reader.Ok()) return RVEPG_ERR_SERVER;
   out = std::move(result);
   return RVEPG_OK;
@@ -160,7 +160,7 @@ std::uint32_t DecodeAnswer(std::string_view body, Result& out, ReadRest readRest
 
 template <class Result>
 std::uint32_t DecodeFlatAnswer(std::string_view body, Result& out) {
-  return DecodeAnswer(body, out, [](json_object*, Result& result, JsonReader& reader) { Fields(result, reader); });
+  return DecodeAnswer(body, out, [](Result& result, JsonReader& reader) { Fields(result, reader); });
 }
 
 template <class Result, class WriteRest>
@@ -168,13 +168,13 @@ std::string EncodeAnswer(const Result& result, WriteRest writeRest) {
   const JsonPtr root = NewObject();
   JsonWriter writer(root.get());
   writer.Number("code", result.code);
-  if (result.code == RVEPG_OK) writeRest(root.get(), writer);
+  if (result.code == RVEPG_OK) writeRest(writer);
   return Serialise(root.get());
 }
 
 template <class Result>
 std::string EncodeFlatAnswer(const Result& result) {
-  return EncodeAnswer(result, [&](json_object*, JsonWriter& writer) { Fields(result, writer); });
+  return EncodeAnswer(result, [&](JsonWriter& writer) { Fields(result, writer); });
 }
 
 } // namespace
@@ -233,7 +233,7 @@ std::string EncodeResponse(const StationIdResult& result) { return EncodeFlatAns
 std::string EncodeResponse(const ChannelGuideResult& result) { return EncodeFlatAnswer(result); }
 
 std::string EncodeResponse(const TargetsResult& result) {
-  return EncodeAnswer(result, [&](json_object*, JsonWriter& writer) {
+  return EncodeAnswer(result, [&](JsonWriter& writer) {
     json_object* list = writer.Array("targets");
     for (const Target& target : result.targets) Write(AppendObject(list), target);
   });
@@ -250,7 +250,7 @@ std::string EncodeResponse(const SessionResult& result) {
 }
 
 std::string EncodeResponse(const StationResult& result) {
-  return EncodeAnswer(result, [&](json_object*, JsonWriter& writer) { Write(writer.Object("station"), result.station); });
+  return EncodeAnswer(result, [&](JsonWriter& writer) { Write(writer.Object("station"), result.station); });
 }
 
 std::string EncodeError(std::uint32_t code, std::string_view reason) {
@@ -267,7 +267,7 @@ std::uint32_t DecodeResponse(std::string_view body, StationIdResult& out) { retu
 std::uint32_t DecodeResponse(std::string_view body, ChannelGuideResult& out) { return DecodeFlatAnswer(body, out); }
 
 std::uint32_t DecodeResponse(std::string_view body, TargetsResult& out) {
-  return DecodeAnswer(body, out, [](json_object*, TargetsResult& result, JsonReader& reader) {
+  return DecodeAnswer(body, out, [](TargetsResult& result, JsonReader& reader) {
     json_object* list = reader.Array("targets");
     if (!list) return;
     const std::size_t count = json_object_array_length(list);
@@ -296,7 +296,7 @@ std::uint32_t DecodeResponse(std::string_view body, SessionResult& out) {
 }
 
 std::uint32_t DecodeResponse(std::string_view body, StationResult& out) {
-  return DecodeAnswer(body, out, [](json_object*, StationResult& result, JsonReader& reader) {
+  return DecodeAnswer(body, out, [](StationResult& result, JsonReader& reader) {
     if (json_object* station = reader.Object("station")) Read(station, result.station, reader);
   });
 }
