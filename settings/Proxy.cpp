@@ -165,8 +165,14 @@ bool RV_StringToProxy(const char16_t* text, std::uint32_t* outAddress, std::int3
     dots[i] = address.find(u'.', from);
     if (dots[i] == std::u16string_view::npos) {
       // The first missing dot is reported under every context.
+      // The password never reaches the log: it is shown as "***".
+      std::u16string shown(whole);
+      if (hostStart > 0) {
+        const std::size_t colon = whole.find(u':');
+        shown = std::u16string(whole.substr(0, colon + 1)) + u"***" + std::u16string(whole.substr(hostStart - 1));
+      }
       TracePrint(2, i == 0 ? RVDEBUG_CTX_ALL : RVDEBUG_CTX_OEM, "RV_StringToProxy() invalid IP adress (%s)\n",
-                 textutil::Utf16ToUtf8(whole).c_str());
+                 textutil::Utf16ToUtf8(shown).c_str());
       return false;
     }
     from = dots[i] + 1;

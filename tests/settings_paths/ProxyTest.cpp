@@ -38,7 +38,7 @@ TEST(Proxy, StringToProxyCases) {
       {u"user@1.2.3.4", 256, false, 0, 0, u"", u"", "RV_StringToProxy() no separator between user and password\n"},
       {u"user@1.2.3.4:80", 256, false, 0, 0, u"", u"",
        "RV_StringToProxy() no separator between user and password\n"},
-      {u"u:p@1.2.3:80", 256, false, 0, 80, u"u", u"p", "RV_StringToProxy() invalid IP adress (u:p@1.2.3:80)\n"},
+      {u"u:secret@1.2.3:80", 256, false, 0, 80, u"u", u"secret", "RV_StringToProxy() invalid IP adress (u:***@1.2.3:80)\n"},
       {u"proxy.lan:3128", 256, false, 0, 3128, u"", u"", "RV_StringToProxy() invalid IP adress (proxy.lan:3128)\n"},
       {u"1.2:3.4", 256, false, 0, 3, u"", u"", "RV_StringToProxy() invalid IP adress (1.2:3.4)\n"},
       {u"", 256, false, 0, 0, u"", u"", "RV_StringToProxy() empty proxy string\n"},
