@@ -13,6 +13,7 @@ PACKAGES=(
   tinyproxy-bin
   clang libclang-rt-dev
   shared-mime-info
+  desktop-file-utils dpkg-dev
 )
 
 missing=()

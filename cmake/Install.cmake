@@ -1,0 +1,126 @@
+# Installation, desktop entry and the Debian package.
+#
+# Every program, libRedIviRe.so and all data the programs read go into one folder,
+# <prefix>/lib/lumo, laid out as in build/bin: the programs look for OEM.xml,
+# language files, help pages, the banner and the service data in their own folder
+# (/proc/self/exe resolves symlinks), and libRedIviRe.so looks for service/ beside
+# itself. The user-facing programs get relative symlinks in <prefix>/bin, so an
+# installed tree still works after it is moved.
+
+include(GNUInstallDirs)
+
+set(LUMO_INSTALL_PROGRAM_DIR "lib/lumo" CACHE STRING
+    "Folder under the prefix for the programs, libRedIviRe.so and their data")
+foreach(dir LUMO_INSTALL_PROGRAM_DIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATADIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the prefix, not ${${dir}}")
+  endif()
+endforeach()
+
+set(LUMO_DESKTOP_ID lumo-wizard)
+set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced)
+set(lumo_installed_targets)
+
+# Programs: beside the library, found through $ORIGIN wherever the tree lands.
+file(RELATIVE_PATH lumo_bin_to_programs "/p/${CMAKE_INSTALL_BINDIR}" "/p/${LUMO_INSTALL_PROGRAM_DIR}")
+set(lumo_link_dir ${PROJECT_BINARY_DIR}/install-links)
+file(REMOVE_RECURSE ${lumo_link_dir})
+file(MAKE_DIRECTORY ${lumo_link_dir})
+foreach(program IN LISTS LUMO_USER_PROGRAMS)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${program} RUNTIME DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+  file(CREATE_LINK ${lumo_bin_to_programs}/${program} ${lumo_link_dir}/${program} SYMBOLIC)
+  install(FILES ${lumo_link_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND lumo_installed_targets ${program})
+endforeach()
+
+if(TARGET RedIviRe)
+  install(TARGETS RedIviRe LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+  list(APPEND lumo_installed_targets RedIviRe)
+endif()
+
+# Data, from the source folders the build copies it from. OEM.xml is the
+# encrypted file the build makes.
+if(TARGET lumo_oem_data)
+  install(FILES ${LUMO_DATA_OUTPUT_DIR}/OEM.xml DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+  list(APPEND lumo_installed_targets lumo_oem_data)
+endif()
+file(GLOB lumo_language_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/lng/*.lng)
+file(GLOB lumo_help_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/help/*.html
+     ${PROJECT_SOURCE_DIR}/data/help/*.chm)
+file(GLOB lumo_wizard_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/wizard/*.bmp)
+file(GLOB lumo_service_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/service/*.xml)
+install(FILES ${lumo_language_files} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+if(TARGET lumo_Wizard)
+  install(FILES ${lumo_help_files} ${lumo_wizard_pictures} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+endif()
+if(TARGET RedIviRe OR TARGET lumo-serviced)
+  install(FILES ${lumo_service_files} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR}/service)
+endif()
+
+# Desktop entry and icon, for the wizard only. Sized PNGs only when the build
+# machine can render the SVG; every current desktop reads the scalable one.
+if(TARGET lumo_Wizard)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/${LUMO_DESKTOP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  set(lumo_icon_svg ${PROJECT_SOURCE_DIR}/data/desktop/${LUMO_DESKTOP_ID}.svg)
+  install(FILES ${lumo_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  find_program(LUMO_RSVG_CONVERT rsvg-convert)
+  if(LUMO_RSVG_CONVERT)
+    set(lumo_icon_outputs)
+    foreach(size 16 24 32 48 64 128 256)
+      set(png ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${LUMO_DESKTOP_ID}.png)
+      add_custom_command(
+        OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${size}x${size}
+        COMMAND ${LUMO_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${lumo_icon_svg}
+        DEPENDS ${lumo_icon_svg}
+        COMMENT "Rendering the ${size}x${size} icon"
+        VERBATIM)
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+      list(APPEND lumo_icon_outputs ${png})
+    endforeach()
+    add_custom_target(lumo_icons ALL DEPENDS ${lumo_icon_outputs})
+    list(APPEND lumo_installed_targets lumo_icons)
+  endif()
+endif()
+
+# The Debian package. Library dependencies come from dpkg-shlibdeps, which skips
+# libRedIviRe.so because the package carries it.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumo-setup)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "lumo")
+set(CPACK_PACKAGE_CONTACT "lumo maintainers <maintainers@lumo.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "setup wizard of the lumo online TV-guide service")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The wizard creates a lumo account or logs in to an existing one, chooses the\n\
+service's country and an optional proxy, and stores the account for the TV\n\
+application, which it notifies. Includes the service client library, the\n\
+reference service lumo-serviced and the tools oemtool and lumo-settings.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+if(TARGET lumo_Wizard)
+  # Menus and icon caches are refreshed by the triggers of these packages.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, hicolor-icon-theme")
+endif()
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+include(CPack)
+
+add_custom_target(packaging
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Building the Debian package in ${CPACK_PACKAGE_DIRECTORY}"
+  VERBATIM)
+if(lumo_installed_targets)
+  add_dependencies(packaging ${lumo_installed_targets})
+endif()
