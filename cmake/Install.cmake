@@ -17,7 +17,9 @@ foreach(dir LUMO_INSTALL_PROGRAM_DIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATADIR)
   endif()
 endforeach()
 
-set(LUMO_DESKTOP_ID lumo-wizard)
+# The wizard names itself lumo_Wizard to the desktop (Wayland app id), so the
+# entry and its icon carry that name.
+set(LUMO_DESKTOP_ID lumo_Wizard)
 set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced)
 set(lumo_installed_targets)
 

@@ -49,7 +49,7 @@ done
 [ -f "$app/libRedIviRe.so" ] || fail "libRedIviRe.so not installed"
 
 # Desktop entry and icon exist exactly when the wizard is installed.
-entry="$prefix/share/applications/lumo-wizard.desktop"
+entry="$prefix/share/applications/lumo_Wizard.desktop"
 if [ -x "$app/lumo_Wizard" ]; then
   [ -f "$entry" ] || fail "no desktop entry"
   if command -v desktop-file-validate >/dev/null; then
