@@ -103,7 +103,6 @@ set(CPACK_PACKAGE_DESCRIPTION
 service's country and an optional proxy, and stores the account for the TV\n\
 application, which it notifies. Includes the service client library, the\n\
 reference service lumo-serviced and the tools oemtool and lumo-settings.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -115,7 +114,7 @@ if(TARGET lumo_Wizard)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, hicolor-icon-theme")
 endif()
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/")
 include(CPack)
 
 add_custom_target(packaging
