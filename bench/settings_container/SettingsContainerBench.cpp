@@ -42,6 +42,17 @@ void BM_ConstructAndLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructAndLoad);
 
+// The same with the system's facts asked once beforehand: what loading and
+// validating cost on their own.
+void BM_LoadWithKnownSystem(benchmark::State& state) {
+  const CSettingsEnvironment env = CSettingsEnvironment::FromSystem();
+  for (auto _ : state) {
+    auto container = std::make_unique<CSettingsContainer>(0, 1, env);
+    benchmark::DoNotOptimize(container.get());
+  }
+}
+BENCHMARK(BM_LoadWithKnownSystem);
+
 void BM_RawAtomicWrite(benchmark::State& state) {
   std::string bytes;
   platform::files::ReadFile(g_ini, bytes, 1 << 20);
