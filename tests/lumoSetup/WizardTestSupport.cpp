@@ -152,8 +152,31 @@ bool Wizard::ToTargets(int choice) {
   return ActiveTemplate() == IDD_PAGETARGETS;
 }
 
+bool Wizard::ToAccountPage(int choice) {
+  if (!ToTargets(choice) || (!sheet.m_bDbgPages && !WaitForTargets()) || !Next()) {
+    return false;
+  }
+  return ActiveTemplate() == (choice == IDC_PAGE10_RADIO_NEW ? IDD_PAGE20 : IDD_PAGE21);
+}
+
+bool Wizard::Type(const std::vector<std::pair<int, std::string>>& entries) {
+  const ui::PropertyPage* page = sheet.GetActivePage();
+  for (const auto& [id, text] : entries) {
+    if (!page || !uit::TypeText(*page, id, text)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int Wizard::Run(const std::function<void()>& script) {
-  const uit::ModalRun run = uit::RunModal(sheet, script, 60000);
+  // A script that stopped early (a failed ASSERT) leaves the sheet open: close it.
+  const uit::ModalRun run = uit::RunModal(sheet, [&] {
+    script();
+    if (sheet.IsCreated()) {
+      sheet.PostSystemClose();
+    }
+  }, 60000);
   timedOut = run.timedOut;
   return run.result;
 }
@@ -176,6 +199,19 @@ bool WaitingDialogWatch::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+std::uint32_t CreateAccountInService(const std::string& login, const std::string& password) {
+  LUMO_SETTINGS settings{};
+  textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, login);
+  textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, password);
+  textutil::CopyBounded(settings.szProduct, LUMO_TEXT_CHARS, "55");
+  textutil::CopyBounded(settings.szTarget, LUMO_TEXT_CHARS, "de.lumo.example");
+  textutil::CopyBounded(settings.szEmail, LUMO_TEXT_CHARS, login + "@example.org");
+  RVEPG_InitLumo();
+  const std::uint32_t result = RVEPG_CreateLumoAccount(settings, RVEPG_DEFAULT_ACCOUNT_KEY);
+  RVEPG_CloseLumo();
+  return result;
 }
 
 std::string Text(const ui::Window& window, int id) { return window.GetDlgItemText(id); }

@@ -84,6 +84,10 @@ public:
   bool WaitForTargets();
   // From the intro to the target page, choosing `choice` on page 1.0.
   bool ToTargets(int choice);
+  // On to page 2.0 or 2.1 with the first target of the list.
+  bool ToAccountPage(int choice);
+  // Types into the edits of the active page, by control id.
+  bool Type(const std::vector<std::pair<int, std::string>>& entries);
 
   // Runs the sheet modally with `script` inside its loop; the sheet's result.
   int Run(const std::function<void()>& script);
@@ -103,6 +107,10 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// An account made directly through the service library, as another computer
+// would have made it; the library is closed again afterwards.
+std::uint32_t CreateAccountInService(const std::string& login, const std::string& password);
 
 // The text a control of the page shows.
 std::string Text(const ui::Window& window, int id);
