@@ -1,4 +1,5 @@
 #include "platform/firewall/Firewall.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -15,12 +16,7 @@ using namespace platform::firewall;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 std::string RuleText(const std::string& path, const std::string& action = "allow", bool enabled = true,
                      const std::string& operand = "process.path") {

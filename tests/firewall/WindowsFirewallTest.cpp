@@ -3,6 +3,7 @@
 #include "platform/firewall/Firewall.h"
 #include "platform/folders/Folders.h"
 #include "support/trace/RVTrace.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ using platform::firewall::RulesFolder;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 // True when one line of the log carries the level tag and the text.
 bool HasLine(const std::string& log, const std::string& tag, const std::string& text) {

@@ -4,10 +4,9 @@
 #include "settings/CSettingsContainer.h"
 #include "settings/CSettingsOem.h"
 #include "settings/OemFolderNames.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,26 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Has;
+using testsupport::ReadFile;
+using testsupport::ToolRun;
 
 class LumoSettingsTool : public ::testing::Test {
 protected:
@@ -65,21 +47,10 @@ protected:
   void TearDown() override { fs::remove_all(m_root); }
 
   ToolRun Tool(const std::vector<std::string>& args, bool withIni = true) const {
-    const char* dir = std::getenv("LUMO_TEST_BINARY_DIR");
-    std::string command = Quote(std::string(dir != nullptr ? dir : ".") + "/bin/lumo-settings");
-    if (withIni) command += " --ini " + Quote(m_ini);
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " 2>" + Quote(m_root + "/stderr.txt");
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(m_root + "/stderr.txt");
-    return run;
+    std::vector<std::string> all;
+    if (withIni) all = {"--ini", m_ini};
+    all.insert(all.end(), args.begin(), args.end());
+    return testsupport::RunProgram(testsupport::BuiltProgram("lumo-settings"), all, m_root + "/stderr.txt");
   }
 
   std::string m_root;

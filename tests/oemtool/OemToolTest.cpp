@@ -1,10 +1,9 @@
 // Runs the built oemtool as a person shipping the product would.
 #include "support/xml/CBlowFish.h"
 #include "tests/xml/XmlTestUtil.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,40 +16,12 @@ using xmltest::WriteBytes;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Tool() {
-  const char* dir = std::getenv("LUMO_TEST_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/bin/oemtool";
-}
+using Result = testsupport::ToolRun;
+using testsupport::Has;
 
 Result RunTool(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quote(Tool());
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(dir / "stderr.txt");
-  Result r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = ReadBytes(dir / "stderr.txt");
-  return r;
+  return testsupport::RunProgram(testsupport::BuiltProgram("oemtool"), args, dir / "stderr.txt");
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const char* kSource =
     "<?xml version=\"1.0\"?>\n<oem>\n\t<features>\n\t\t<main><company_short name=\"Caf\xC3\xA9\"/></main>\n"
