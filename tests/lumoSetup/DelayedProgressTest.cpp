@@ -78,7 +78,8 @@ TEST_F(DelayedProgressTest, CallEndingAsTheDialogOpensStillClosesIt) {
   std::atomic<bool> shown{false};
   watch.onShow = [&] { shown = true; };
   service.beforeCall = [&] {
-    while (!shown) {
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;  // the dialog never came: fail, not hang
+    while (!shown && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(1ms);
     }
   };
