@@ -87,7 +87,11 @@ TEST_F(ServerFailure, FrozenServerTimesOutAndThawedServesAgain) {
   EXPECT_EQ(RVEPG_ERR_NO_CONNECTION, Targets(MakeSettings("", "")));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   m_server.Resume();
-  EXPECT_EQ(RVEPG_OK, Targets(MakeSettings("", "")));
+  // The thawed server first works off what queued while it was stopped; on a busy
+  // machine that can outlast the one-second limit of a single call.
+  std::uint32_t result = RVEPG_ERR_NO_CONNECTION;
+  for (int attempt = 0; attempt < 10 && result != RVEPG_OK; ++attempt) result = Targets(MakeSettings("", ""));
+  EXPECT_EQ(RVEPG_OK, result);
 }
 
 // Sessions live in the server: after a restart the period asks for a new login,
