@@ -2,12 +2,17 @@
 
 #include <utility>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "lumoSetup/Clumo_PropSheet.h"
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardText.h"
 #include "lumoSetup/WizardTrace.h"
 #include "settings/ProxyAndFolders.h"
+#include "settings/SettingsEnvironment.h"
 #include "support/firewall/CRVWindowsFirewall.h"
+#include "support/localize/RVLocalize.h"
 #include "support/trace/RVTrace.h"
 
 namespace {
@@ -15,7 +20,32 @@ namespace {
 constexpr char kProgramFile[] = "lumo_Wizard.exe";
 constexpr char kFirewallSuffix[] = "(lumo Setup)";
 
+std::uint16_t CurrentUiLanguage() { return RV_GetLocalizer().GetLanguageId(); }
+
+bool ScreensOfTheDisplay(RV_SCREEN_INFO& out) {
+  if (QGuiApplication::instance() == nullptr) return false;
+  out.monitors.clear();
+  QList<QScreen*> screens = QGuiApplication::screens();
+  // The primary screen comes first, as the settings expect.
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    screens.removeAll(primary);
+    screens.prepend(primary);
+  }
+  for (const QScreen* screen : screens) {
+    const QRect all = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    out.monitors.push_back({{all.left(), all.top(), all.right() + 1, all.bottom() + 1},
+                            {work.left(), work.top(), work.right() + 1, work.bottom() + 1}});
+  }
+  return !out.monitors.empty();
+}
+
 } // namespace
+
+void CNorvelDvrLumoSetupApp::RegisterSystemFacts() {
+  RV_SetUiLanguageProvider(&CurrentUiLanguage);
+  RV_SetScreenInfoProvider(&ScreensOfTheDisplay);
+}
 
 WizardCommandLine ParseWizardCommandLine(std::string_view commandLine) {
   WizardCommandLine result;
@@ -46,6 +76,8 @@ std::string CNorvelDvrLumoSetupApp::LogFilePath() {
 }
 
 bool CNorvelDvrLumoSetupApp::InitInstance() {
+  // The settings stored on Finish take their language and screen defaults from here.
+  RegisterSystemFacts();
   const std::string logFile = LogFilePath();
   if (!logFile.empty() &&
       TraceInitEx(1, RVDEBUG_OUT_DEBUGGER | RVDEBUG_OUT_FILE, logFile.c_str(), 1, 2, RVDEBUG_CTX_ALL, 0, 0) == 1) {

@@ -23,6 +23,9 @@ public:
   bool InitInstance();
   int ExitInstance();
 
+  // Tells the settings layer the localiser's language and the display's screens.
+  static void RegisterSystemFacts();
+
   // The trace log file: lumo_Wizard.log in the per-user log folder ("" without one).
   static std::string LogFilePath();
 

@@ -1,6 +1,9 @@
 // Start-up pieces of the wizard: command line, help file, texts, trace log.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +13,8 @@
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardHelp.h"
 #include "lumoSetup/WizardText.h"
+#include "settings/SettingsEnvironment.h"
+#include "support/localize/RVLocalize.h"
 #include "support/trace/RVTrace.h"
 
 using namespace wizardtest;
@@ -138,6 +143,16 @@ TEST(WizardApp, StartUpWritesItsTraceLog) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("marker line"), std::string::npos);
+
+  // The settings layer now sees the wizard's language and the display's screen.
+  RV_GetLocalizer().SetLanguage(0x0407);
+  EXPECT_EQ(RV_GetUiLanguage(), 0x0407);
+  RV_GetLocalizer().SetLanguage(0x0409);
+  EXPECT_EQ(RV_GetUiLanguage(), 0x0409);
+  const RV_SCREEN_INFO screens = RV_GetScreenInfo();
+  ASSERT_FALSE(screens.monitors.empty());
+  const QRect primary = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(screens.monitors[0].rcMonitor.right - screens.monitors[0].rcMonitor.left, primary.width());
 }
 
 } // namespace
