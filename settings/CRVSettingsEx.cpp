@@ -86,9 +86,11 @@ int CRVSettingsEx::CommitIni(Batch& ini) {
 void CRVSettingsEx::ReadString(const Ini& ini, std::string_view section, std::string_view key, const char16_t* def,
                                char16_t* out, std::size_t capacity) {
   if (out == nullptr || capacity == 0) return;
-  const std::optional<std::string> value = ini.GetValue(section, key);
+  const std::optional<std::string_view> value = ini.Find(section, key);
   if (value && !value->empty()) {
     textutil::CopyBounded(out, capacity, *value);
+  } else if (def != out) {
+    textutil::CopyBounded(out, capacity, std::u16string_view(def != nullptr ? def : u""));
   } else {
     const std::u16string fallback(def != nullptr ? def : u"");  // def may be out itself
     textutil::CopyBounded(out, capacity, std::u16string_view(fallback));

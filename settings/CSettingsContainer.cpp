@@ -63,8 +63,8 @@ CSettingsContainer::CSettingsContainer(int saveOnDestroy, int loadFromFile, CSet
 }
 
 void CSettingsContainer::Construct(int loadFromFile) {
-  std::memset(&m_Settings, 0, sizeof(m_Settings));
-  std::memset(&m_Defaults, 0, sizeof(m_Defaults));
+  // Both records are copied over whole below: the defaults by FillDefaults, the
+  // settings from the defaults.
   SetDefaults();
   std::string path = m_Environment.strIniPath;
   if (path.empty() && !GetIniFilePath(path, true)) path.clear();

@@ -118,6 +118,10 @@ std::optional<std::string> Batch::GetValue(std::string_view section, std::string
   return std::nullopt;
 }
 
+std::optional<std::string_view> Batch::Find(std::string_view section, std::string_view key) const {
+  return View().Find(section, key);
+}
+
 std::string Batch::GetString(std::string_view section, std::string_view key, std::string_view def) const {
   const auto value = View().Find(section, key);
   return std::string(value ? *value : def);

@@ -69,6 +69,8 @@ public:
 
   const std::string& Path() const { return m_path; }
   std::optional<std::string> GetValue(std::string_view section, std::string_view key) const;
+  // The value without a copy: valid until the batch changes or is destroyed.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   std::string GetString(std::string_view section, std::string_view key, std::string_view def = {}) const;
   int GetInt(std::string_view section, std::string_view key, int def) const;
 

@@ -2,10 +2,11 @@
 
 #include "support/text/Text.h"
 
+#include <cstring>
+
 namespace platform::profile {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -22,19 +23,62 @@ bool ParseHeader(std::string_view trimmed, std::string& name) {
   return true;
 }
 
+// Names are compared and hashed eight bytes at a time, folded to ASCII lower
+// case in a register: a lookup neither allocates nor lowers a copy.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// The last n < 8 bytes, zero-padded, in fixed-size pieces (a copy of variable
+// length would be a library call).
+std::uint64_t LoadTail(const char* p, std::size_t n) {
+  std::uint64_t word = 0;
+  std::size_t at = 0;
+  if (n & 4) {
+    std::uint32_t piece;
+    std::memcpy(&piece, p, 4);
+    word = piece;
+    at = 4;
+  }
+  if (n & 2) {
+    std::uint16_t piece;
+    std::memcpy(&piece, p + at, 2);
+    word |= static_cast<std::uint64_t>(piece) << (at * 8);
+    at += 2;
+  }
+  if (n & 1) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[at])) << (at * 8);
+  return word;
+}
+
+std::uint64_t FoldAscii(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t low7 = word & ~kHigh;
+  const std::uint64_t atLeastA = low7 + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A'
+  const std::uint64_t aboveZ = low7 + 0x2525252525252525ULL;    // high bit set after 'Z'
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHigh;
+  return word | (upper >> 2);
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8)
+    if (FoldAscii(Load8(a.data() + i)) != FoldAscii(Load8(b.data() + i))) return false;
+  return i == a.size() || FoldAscii(LoadTail(a.data() + i, a.size() - i)) == FoldAscii(LoadTail(b.data() + i, a.size() - i));
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+  return hash ^ (hash >> 29);
 }
 
 std::uint64_t HashInto(std::uint64_t hash, std::string_view part) {
-  for (char c : part) {
-    hash ^= static_cast<unsigned char>(LowerAscii(c));
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+  std::size_t i = 0;
+  for (; i + 8 <= part.size(); i += 8) hash = Mix(hash, FoldAscii(Load8(part.data() + i)));
+  if (i < part.size()) hash = Mix(hash, FoldAscii(LoadTail(part.data() + i, part.size() - i)));
+  return Mix(hash, part.size());  // "ab" + "c" and "a" + "bc" differ
 }
 
 } // namespace
@@ -47,7 +91,7 @@ void NameIndex::Clear() {
 std::uint64_t NameIndex::Hash(std::string_view section) { return HashInto(0xcbf29ce484222325ULL, section); }
 
 std::uint64_t NameIndex::Hash(std::string_view section, std::string_view key) {
-  return HashInto(HashInto(Hash(section), "\n"), key);
+  return HashInto(Hash(section), key);
 }
 
 void NameIndex::Insert(std::uint64_t hash, std::uint32_t first, std::uint32_t second) {

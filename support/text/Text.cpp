@@ -205,8 +205,33 @@ std::size_t CopyBounded(char16_t* dst, std::size_t capacity, std::u16string_view
   return n;
 }
 
+// Decodes straight into the buffer; the same result as converting first and
+// copying then, without the temporary text.
 std::size_t CopyBounded(char16_t* dst, std::size_t capacity, std::string_view utf8) {
-  return CopyBounded(dst, capacity, std::u16string_view(Utf8ToUtf16(utf8)));
+  if (dst == nullptr || capacity == 0) return 0;
+  const std::size_t limit = capacity - 1;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      if (n == limit) break;
+      dst[n++] = byte;
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    if (!DecodeUtf8(utf8, i, cp)) cp = kReplacement;
+    if (cp < 0x10000) {
+      if (n == limit) break;
+      dst[n++] = static_cast<char16_t>(cp);
+    } else {
+      if (n + 2 > limit) break;  // never half a pair
+      dst[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      dst[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  dst[n] = 0;
+  return n;
 }
 
 std::string TruncateToCapacity(std::string_view utf8, std::size_t capacity) {

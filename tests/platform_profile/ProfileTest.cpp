@@ -2,6 +2,7 @@
 
 #include "ProfileFixture.h"
 
+#include <cctype>
 #include <optional>
 
 using namespace platform::profile;
@@ -59,6 +60,38 @@ TEST_F(ProfileSemantics, ReadsFollowWindowsRules) {
   ASSERT_EQ(entries.size(), 8u);
   EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"Volume", "8000"}));
   EXPECT_EQ(entries[7].first, "Equals");
+}
+
+// Names are folded several bytes at a time: only A-Z may match a-z, at every
+// position and length, and nothing else that differs by the case bit.
+TEST_F(ProfileSemantics, OnlyAsciiLettersMatchWithoutCase) {
+  const std::string name = "AbCdEfGhIjKlMnOpQrSt";  // crosses two 8-byte words
+  std::string file;
+  for (std::size_t n = 1; n <= name.size(); ++n) file += "[S" + name.substr(0, n) + "]\n" + name.substr(0, n) + "=" + std::to_string(n) + "\n";
+  file += "[Other]\n@x=at\n[y=bracket\n\xC3\x84=umlaut\n\xC3\x81=acute\n";  // valid UTF-8: read as it is
+  WriteBytes(file);
+  Batch batch(m_path);
+  for (std::size_t n = 1; n <= name.size(); ++n) {
+    std::string upper = name.substr(0, n), lower = upper;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(batch.GetValue("s" + lower, upper), std::to_string(n)) << n;
+    EXPECT_EQ(batch.GetValue("S" + upper, lower), std::to_string(n)) << n;
+    for (std::size_t i = 0; i < n; ++i) {  // one byte off anywhere: no match
+      std::string wrong = upper;
+      wrong[i] = '_';
+      EXPECT_EQ(batch.GetValue("S" + upper, wrong), std::nullopt) << wrong;
+    }
+    EXPECT_EQ(batch.GetValue("S" + upper, upper + "X"), std::nullopt) << n;
+  }
+  struct Row { const char* key; std::optional<std::string> value; };
+  const Row rows[] = {
+      {"@x", "at"}, {"`x", std::nullopt},          // 0x40 / 0x60
+      {"[y", std::nullopt}, {"{y", std::nullopt},  // 0x5B / 0x7B (a "[" line is no key)
+      {"\xC3\x84", "umlaut"}, {"\xC3\xA4", std::nullopt}, {"\xE3\x84", std::nullopt},
+      {"\xC3\x81", "acute"}, {"\xC3\xA1", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(batch.GetValue("other", row.key), row.value) << row.key;
 }
 
 TEST_F(ProfileSemantics, GetIntReadsLikePercentD) {

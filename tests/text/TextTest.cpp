@@ -55,6 +55,24 @@ TEST(Text, CopyBoundedKeepsCapacityMinusOneAndWholeCharacters) {
   EXPECT_EQ(BufferToUtf8(unterminated, 3), "xyz");
 }
 
+// The UTF-8 form decodes straight into the buffer: it must equal converting
+// first and copying then, for every capacity, with broken bytes and pairs.
+TEST(Text, CopyBoundedFromUtf8EqualsConvertThenCopy) {
+  const std::string inputs[] = {"", "abc", "Gr\xC3\xBC\xC3\x9F" "e", "a\xF0\x9F\x93\xBA" "b\xF0\x9F\x93\xBA",
+                                "x\xFFy\xC3", "\xE2\x82", "\xED\xA0\x80z", std::string("n\0ul", 4)};
+  for (const std::string& in : inputs) {
+    const std::u16string whole = Utf8ToUtf16(in);
+    for (std::size_t capacity = 1; capacity <= 9; ++capacity) {
+      char16_t expected[10], actual[10];
+      std::fill(std::begin(expected), std::end(expected), char16_t(0x7777));
+      std::fill(std::begin(actual), std::end(actual), char16_t(0x7777));
+      const std::size_t n = CopyBounded(expected, capacity, std::u16string_view(whole));
+      EXPECT_EQ(CopyBounded(actual, capacity, std::string_view(in)), n) << in << " " << capacity;
+      EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), std::begin(actual))) << in << " " << capacity;
+    }
+  }
+}
+
 TEST(Text, Cp1252BothWays) {
   struct Row { std::string cp1252; std::string utf8; };
   const Row rows[] = {
