@@ -132,7 +132,13 @@ void ServerProcess::Kill() {
 }
 
 void ServerProcess::Pause() {
-  if (m_pid > 0 && kill(m_pid, SIGSTOP) == 0) m_paused = true;
+  if (m_pid <= 0 || kill(m_pid, SIGSTOP) != 0) return;
+  // kill() returns before the child has stopped; a call made meanwhile would
+  // still be answered. Wait until the kernel reports it stopped.
+  int status = 0;
+  while (waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  m_paused = true;
 }
 
 void ServerProcess::Resume() {
