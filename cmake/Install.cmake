@@ -43,6 +43,10 @@ if(TARGET RedIviRe)
   install(TARGETS RedIviRe LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
   list(APPEND lumo_installed_targets RedIviRe)
 endif()
+if(TARGET RedIviRe_net)
+  install(TARGETS RedIviRe_net LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+  list(APPEND lumo_installed_targets RedIviRe_net)
+endif()
 
 # Data, from the source folders the build copies it from. OEM.xml is the
 # encrypted file the build makes.

@@ -31,8 +31,10 @@ private:
 } // namespace
 
 std::string LibraryFolder() {
+  // A hidden function of this library: an exported one may resolve to another
+  // copy of the library that the process loaded first.
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&RVEPG_InitLumo), &info) == 0 || !info.dli_fname) return ".";
+  if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || !info.dli_fname) return ".";
   const std::string path = info.dli_fname;
   const std::string::size_type slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -24,6 +24,9 @@ public:
 
 // The embedded way, on the store and data folder of the environment (EngineConfig.h).
 std::uint32_t CreateEmbeddedBackend(std::unique_ptr<ServiceBackend>& out);
+// The network way, from libRedIviRe_net.so beside this library; a module that is
+// missing or unusable gives RVEPG_ERR_NO_CONNECTION and a trace line.
+std::uint32_t LoadNetworkBackend(std::unique_ptr<ServiceBackend>& out);
 // Network when LUMO_SERVICE_URL is set, else embedded.
 std::uint32_t CreateBackend(std::unique_ptr<ServiceBackend>& out);
 // The folder of the loaded libRedIviRe (its data lives in "service" beside it).

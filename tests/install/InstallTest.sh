@@ -47,6 +47,12 @@ for program in lumo_Wizard lumo-settings oemtool lumo-serviced; do
 done
 [ "${#programs[@]}" -gt 0 ] || fail "no program built"
 [ -f "$app/libRedIviRe.so" ] || fail "libRedIviRe.so not installed"
+# The network way's module: beside the library, which loads it from its own folder.
+if [ -f "$build/bin/libRedIviRe_net.so" ]; then
+  [ -f "$app/libRedIviRe_net.so" ] || fail "libRedIviRe_net.so not installed beside libRedIviRe.so"
+  deps=$(ldd "$app/libRedIviRe_net.so")
+  if grep -q 'not found' <<<"$deps"; then fail "libRedIviRe_net.so: $(grep 'not found' <<<"$deps")"; fi
+fi
 
 # Desktop entry and icon exist exactly when the wizard is installed.
 entry="$prefix/share/applications/lumo_Wizard.desktop"
