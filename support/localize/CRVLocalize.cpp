@@ -52,7 +52,7 @@ std::string RV_NativeLanguageName(std::uint16_t languageId) {
 
 CRVLocalize::CRVLocalize() : CRVLocalize(CRVLocalizeSetup::FromSystem()) {}
 
-CRVLocalize::CRVLocalize(const CRVLocalizeSetup& setup) : CRVLocalizeBase(setup) { FillLanguageMenu(); }
+CRVLocalize::CRVLocalize(const CRVLocalizeSetup& setup) : CRVLocalizeBase(setup) {}
 
 CRVLocalize::~CRVLocalize() = default;
 
@@ -63,10 +63,17 @@ void CRVLocalize::SetLanguage(std::uint16_t languageId) {
 
 void CRVLocalize::SetModule(HRVMODULE module, const char* filePrefix) {
   CRVLocalizeBase::SetModule(module, filePrefix);
-  FillLanguageMenu();
+  // The availability changed: the menu is made again when next asked for.
+  m_LanguageMenu.clear();
+  m_bLanguageMenuFilled = false;
 }
 
-void CRVLocalize::FillLanguageMenu() {
+const std::vector<CRVLanguageMenuItem>& CRVLocalize::GetLanguageMenu() const {
+  if (!m_bLanguageMenuFilled) FillLanguageMenu();
+  return m_LanguageMenu;
+}
+
+void CRVLocalize::FillLanguageMenu() const {
   m_LanguageMenu.clear();
   const auto table = RV_LanguageTable();
   for (std::size_t row = 1; row < table.size(); ++row) {
@@ -79,10 +86,11 @@ void CRVLocalize::FillLanguageMenu() {
     }
     m_LanguageMenu.push_back({table[row].languageId, std::move(name), false});
   }
+  m_bLanguageMenuFilled = true;
   CheckLanguageMenu();
 }
 
-void CRVLocalize::CheckLanguageMenu() {
+void CRVLocalize::CheckLanguageMenu() const {
   for (CRVLanguageMenuItem& item : m_LanguageMenu) item.checked = item.languageId == GetLanguageId();
 }
 

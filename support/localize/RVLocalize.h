@@ -126,13 +126,16 @@ public:
   void SetModule(HRVMODULE module, const char* filePrefix) override;
 
   // Every available language except the neutral one, in table order.
-  const std::vector<CRVLanguageMenuItem>& GetLanguageMenu() const { return m_LanguageMenu; }
+  const std::vector<CRVLanguageMenuItem>& GetLanguageMenu() const;
 
 private:
-  void FillLanguageMenu();
-  void CheckLanguageMenu();
+  void FillLanguageMenu() const;
+  void CheckLanguageMenu() const;
 
-  std::vector<CRVLanguageMenuItem> m_LanguageMenu;
+  // Filled on first use: the native names cost locale data that a program
+  // which never shows the menu should not load at start.
+  mutable std::vector<CRVLanguageMenuItem> m_LanguageMenu;
+  mutable bool m_bLanguageMenuFilled = false;
 };
 
 // The language's own name (for example "Deutsch"; with the region where the

@@ -294,6 +294,17 @@ TEST_F(LocalizeTest, LanguageMenuListsAvailableLanguagesWithTheCurrentChecked) {
   EXPECT_EQ(localize.GetLanguageMenu()[0].languageId, 0x0405);
 }
 
+TEST_F(LocalizeTest, LanguageMenuMadeLateShowsTheStateOfThatMoment) {
+  WriteLng("German.lng", "1=x\n");
+  WriteLng("French.lng", "1=x\n");
+  CRVLocalize localize(Setup(0x0407, &kUkModule));
+  localize.SetLanguage(0x040C);  // before the menu was ever asked for
+  std::vector<std::uint16_t> checked;
+  for (const CRVLanguageMenuItem& item : localize.GetLanguageMenu())
+    if (item.checked) checked.push_back(item.languageId);
+  EXPECT_EQ(checked, std::vector<std::uint16_t>{0x040C});
+}
+
 TEST(LanguageTable, HasTheThirtySevenRowsAndRuntimeNames) {
   const auto table = RV_LanguageTable();
   EXPECT_EQ(table[0].languageId, 0x0000);
