@@ -7,8 +7,6 @@ namespace {
 constexpr std::size_t kMaxChars = 256;  // this many characters or more are refused
 constexpr unsigned char kKeyMask = 0x17;
 
-std::size_t Utf16Length(std::string_view utf8) { return textutil::Utf8ToUtf16(utf8).size(); }
-
 std::string KeyBytes(std::string_view key) {
   std::string bytes = textutil::Utf8ToCp1252(key);
   for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ kKeyMask);
@@ -36,7 +34,7 @@ const char* RV_ScrambleResultText(RVScrambleResult result) {
 }
 
 RVScrambleResult RV_ScrambleText(std::string_view value, std::string_view key, std::string& hex) {
-  if (Utf16Length(value) >= kMaxChars || Utf16Length(key) >= kMaxChars) return RVScrambleResult::TooLong;
+  if (textutil::Utf16Length(value) >= kMaxChars || textutil::Utf16Length(key) >= kMaxChars) return RVScrambleResult::TooLong;
   if (value.empty()) {
     hex.clear();
     return RVScrambleResult::Ok;

@@ -44,7 +44,7 @@ bool AppendRelative(std::string& path, std::string_view relative, const char* fu
 }
 
 bool FitsMaxPath(const std::string& path, const char* function) {
-  if (textutil::Utf8ToUtf16(path).size() < RV_MAX_PATH) return true;
+  if (textutil::Utf16Length(path) < RV_MAX_PATH) return true;
   TracePrint(2, RVDEBUG_CTX_OEM, "%s() - path too long: %s\n", function, path.c_str());
   return false;
 }
@@ -79,7 +79,7 @@ std::string IniFileName(std::string exe) {
 // A named user folder that exists, or (createMissing) that could be created.
 bool UserFolder(std::string_view xdgName, bool createMissing, std::string& out) {
   const std::string folder = platform::folders::UserFolder(xdgName);
-  if (folder.empty() || textutil::Utf8ToUtf16(folder).size() >= RV_MAX_PATH) return false;
+  if (folder.empty() || textutil::Utf16Length(folder) >= RV_MAX_PATH) return false;
   if (!IsDirectory(folder) && !(createMissing && platform::folders::CreateFolderTree(folder, 0700))) return false;
   out = folder;
   return true;

@@ -49,7 +49,7 @@ int CRVRegistry::ReadString(const char* valueName, std::string& out, std::size_t
   const auto value = platform::registry::QueryValue(EffectiveRoot(), m_strKeyPath, valueName ? valueName : "");
   if (!value || value->type != platform::registry::ValueType::String) return 0;
   // Too small a buffer is a failure, not a cut: a cut path or proxy would be wrong.
-  if (textutil::Utf8ToUtf16(value->text).size() + 1 > capacity) return 0;
+  if (textutil::Utf16Length(value->text) + 1 > capacity) return 0;
   out = value->text;
   return 1;
 }

@@ -164,6 +164,21 @@ bool Utf16ToUtf8Checked(std::u16string_view utf16, std::string& out) {
   return ok;
 }
 
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    if (!DecodeUtf8(utf8, i, cp)) cp = kReplacement;
+    units += cp < 0x10000 ? 1 : 2;
+  }
+  return units;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   Utf8ToUtf16Checked(utf8, out);

@@ -16,6 +16,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view utf8);
 bool IsValidUtf16(std::u16string_view utf16);
 bool Utf8ToUtf16Checked(std::string_view utf8, std::u16string& out);
+// Code units Utf8ToUtf16 would give, without making the text.
+std::size_t Utf16Length(std::string_view utf8);
 bool Utf16ToUtf8Checked(std::u16string_view utf16, std::string& out);
 
 // A buffer of "N characters" holds at most N-1 UTF-16 code units plus the zero.

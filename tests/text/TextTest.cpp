@@ -55,13 +55,14 @@ TEST(Text, CopyBoundedKeepsCapacityMinusOneAndWholeCharacters) {
   EXPECT_EQ(BufferToUtf8(unterminated, 3), "xyz");
 }
 
-// The UTF-8 form decodes straight into the buffer: it must equal converting
+// The UTF-8 forms work without a temporary text: they must equal converting
 // first and copying then, for every capacity, with broken bytes and pairs.
-TEST(Text, CopyBoundedFromUtf8EqualsConvertThenCopy) {
+TEST(Text, CopyBoundedAndLengthFromUtf8EqualConvertingFirst) {
   const std::string inputs[] = {"", "abc", "Gr\xC3\xBC\xC3\x9F" "e", "a\xF0\x9F\x93\xBA" "b\xF0\x9F\x93\xBA",
                                 "x\xFFy\xC3", "\xE2\x82", "\xED\xA0\x80z", std::string("n\0ul", 4)};
   for (const std::string& in : inputs) {
     const std::u16string whole = Utf8ToUtf16(in);
+    EXPECT_EQ(Utf16Length(in), whole.size()) << in;
     for (std::size_t capacity = 1; capacity <= 9; ++capacity) {
       char16_t expected[10], actual[10];
       std::fill(std::begin(expected), std::end(expected), char16_t(0x7777));
