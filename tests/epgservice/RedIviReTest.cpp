@@ -1,10 +1,15 @@
 // The wizard's calls through the C interface, on both ways.
 #include "tests/epgservice/ServiceTestSupport.h"
 
+#include "support/trace/RVTrace.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -277,3 +282,24 @@ TEST_F(EmbeddedCalls, EveryDeclaredCodeHasItsOwnText) {
 }
 
 } // namespace
+
+// The library traces through the program's own trace set-up: its failure lines land
+// in the log file the program initialised, not in a trace state of its own.
+TEST_F(EmbeddedCalls, FailuresReachTheCallersLog) {
+  setenv("RV_TRACE_SHM_SUFFIX", ("redivire_" + std::to_string(getpid())).c_str(), 1);
+  const std::string log = m_home.Root() + "/caller.log";
+  ASSERT_EQ(1, TraceInitEx(1, RVDEBUG_OUT_FILE, log.c_str(), 0, 2, RVDEBUG_CTX_ALL, 0, 1));
+  std::int64_t validUntil = 0;
+  EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, RVEPG_GetServicePeriod(&validUntil));
+  EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, RVEPG_DownloadChannelguide(0));
+  TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+  unsetenv("RV_TRACE_SHM_SUFFIX");
+
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(textutil::Format("RVEPG_DownloadChannelguide() - FAILED with 0x%08X",
+                                             RVEPG_ERR_NOT_LOGGED_IN)),
+            std::string::npos)
+      << text.str();
+}
