@@ -83,10 +83,10 @@ int CRVSettingsEx::CommitIni(Batch& ini) {
 
 // ---- reads on a batch
 
-void CRVSettingsEx::ReadString(const Ini& ini, std::string_view section, std::string_view key, const char16_t* def,
+void CRVSettingsEx::ReadString(const IniSection& ini, std::string_view key, const char16_t* def,
                                char16_t* out, std::size_t capacity) {
   if (out == nullptr || capacity == 0) return;
-  const std::optional<std::string_view> value = ini.Find(section, key);
+  const std::optional<std::string_view> value = ini.ini.Find(ini.ref, key);
   if (value && !value->empty()) {
     textutil::CopyBounded(out, capacity, *value);
   } else if (def != out) {
@@ -97,39 +97,39 @@ void CRVSettingsEx::ReadString(const Ini& ini, std::string_view section, std::st
   }
 }
 
-void CRVSettingsEx::ReadInt(const Ini& ini, std::string_view section, std::string_view key, std::int32_t def,
+void CRVSettingsEx::ReadInt(const IniSection& ini, std::string_view key, std::int32_t def,
                             std::int32_t* out) {
-  if (out != nullptr) *out = ini.GetInt(section, key, def);
+  if (out != nullptr) *out = ini.ini.GetInt(ini.ref, key, def);
 }
 
-void CRVSettingsEx::ReadBool(const Ini& ini, std::string_view section, std::string_view key, std::int32_t def,
+void CRVSettingsEx::ReadBool(const IniSection& ini, std::string_view key, std::int32_t def,
                              std::int32_t* out) {
-  if (out != nullptr) *out = ini.GetInt(section, key, def) != 0 ? 1 : 0;
+  if (out != nullptr) *out = ini.ini.GetInt(ini.ref, key, def) != 0 ? 1 : 0;
 }
 
-void CRVSettingsEx::ReadByteBool(const Ini& ini, std::string_view section, std::string_view key, std::uint8_t def,
+void CRVSettingsEx::ReadByteBool(const IniSection& ini, std::string_view key, std::uint8_t def,
                                  std::uint8_t* out) {
-  if (out != nullptr) *out = ini.GetInt(section, key, def) != 0 ? 1 : 0;
+  if (out != nullptr) *out = ini.ini.GetInt(ini.ref, key, def) != 0 ? 1 : 0;
 }
 
-void CRVSettingsEx::ReadRect(const Ini& ini, std::string_view section, std::string_view key, const RV_RECT* def,
+void CRVSettingsEx::ReadRect(const IniSection& ini, std::string_view key, const RV_RECT* def,
                              RV_RECT* out) {
   if (out == nullptr) return;
   const RV_RECT fallback = def != nullptr ? *def : RV_DefaultWindowRect(RV_GetScreenInfo());
   RV_RECT rc;
-  rc.left = ini.GetInt(section, RectKey(key, "left"), fallback.left);
-  rc.top = ini.GetInt(section, RectKey(key, "top"), fallback.top);
-  rc.right = ini.GetInt(section, RectKey(key, "right"), fallback.right);
-  rc.bottom = ini.GetInt(section, RectKey(key, "bottom"), fallback.bottom);
+  rc.left = ini.ini.GetInt(ini.ref, RectKey(key, "left"), fallback.left);
+  rc.top = ini.ini.GetInt(ini.ref, RectKey(key, "top"), fallback.top);
+  rc.right = ini.ini.GetInt(ini.ref, RectKey(key, "right"), fallback.right);
+  rc.bottom = ini.ini.GetInt(ini.ref, RectKey(key, "bottom"), fallback.bottom);
   *out = RV_RectIsUsable(rc) ? rc : fallback;
 }
 
-void CRVSettingsEx::ReadScrambledString(const Ini& ini, std::string_view section, std::string_view key,
+void CRVSettingsEx::ReadScrambledString(const IniSection& ini, std::string_view key,
                                         const char16_t* def, const char16_t* keyText, char16_t* out,
                                         std::size_t capacity) {
   if (out == nullptr || capacity == 0) return;
   const std::u16string fallback(def != nullptr ? def : u"");
-  const std::optional<std::string> raw = ini.GetValue(section, key);
+  const std::optional<std::string_view> raw = ini.ini.Find(ini.ref, key);
   const std::string fallbackUtf8 = textutil::Utf16ToUtf8(fallback);
   if (!raw || raw->empty() || *raw == fallbackUtf8) {
     textutil::CopyBounded(out, capacity, std::u16string_view(fallback));
@@ -140,11 +140,44 @@ void CRVSettingsEx::ReadScrambledString(const Ini& ini, std::string_view section
   const RVScrambleResult result = RV_UnscrambleText(*raw, keyUtf8, capacity, value);
   if (result != RVScrambleResult::Ok) {
     TracePrint(2, RVDEBUG_CTX_SETTINGS, "CRVSettingsEx::ReadScrambledString() - %s not read: %s\n",
-               Name(section, key).c_str(), RV_ScrambleResultText(result));
+               Name(ini.name, key).c_str(), RV_ScrambleResultText(result));
     textutil::CopyBounded(out, capacity, std::u16string_view(fallback));
     return;
   }
   textutil::CopyBounded(out, capacity, value);
+}
+
+
+// The batch forms find the section for one key.
+void CRVSettingsEx::ReadString(const Ini& ini, std::string_view section, std::string_view key, const char16_t* def,
+                               char16_t* out, std::size_t capacity) {
+  ReadString(IniSection(ini, section), key, def, out, capacity);
+}
+
+void CRVSettingsEx::ReadInt(const Ini& ini, std::string_view section, std::string_view key, std::int32_t def,
+                            std::int32_t* out) {
+  ReadInt(IniSection(ini, section), key, def, out);
+}
+
+void CRVSettingsEx::ReadBool(const Ini& ini, std::string_view section, std::string_view key, std::int32_t def,
+                             std::int32_t* out) {
+  ReadBool(IniSection(ini, section), key, def, out);
+}
+
+void CRVSettingsEx::ReadByteBool(const Ini& ini, std::string_view section, std::string_view key, std::uint8_t def,
+                                 std::uint8_t* out) {
+  ReadByteBool(IniSection(ini, section), key, def, out);
+}
+
+void CRVSettingsEx::ReadRect(const Ini& ini, std::string_view section, std::string_view key, const RV_RECT* def,
+                             RV_RECT* out) {
+  ReadRect(IniSection(ini, section), key, def, out);
+}
+
+void CRVSettingsEx::ReadScrambledString(const Ini& ini, std::string_view section, std::string_view key,
+                                        const char16_t* def, const char16_t* keyText, char16_t* out,
+                                        std::size_t capacity) {
+  ReadScrambledString(IniSection(ini, section), key, def, keyText, out, capacity);
 }
 
 // ---- writes on a batch

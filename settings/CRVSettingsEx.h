@@ -13,6 +13,7 @@
 // writes return 1 on success, 0 on failure (with one trace line).
 #pragma once
 
+#include "platform/profile/Profile.h"
 #include "settings/CRVSettings.h"
 #include "settings/SettingsRecord.h"
 
@@ -20,10 +21,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace platform::profile {
-class Batch;
-}
 
 class CRVSettingsEx : public CRVSettings {
 public:
@@ -74,6 +71,23 @@ public:
                        RV_RECT* out);
   static void ReadScrambledString(const Ini& ini, std::string_view section, std::string_view key,
                                   const char16_t* def, const char16_t* keyText, char16_t* out, std::size_t capacity);
+  // One section of a batch for reading many of its keys: the name is looked up
+  // once. Valid while the batch is unchanged.
+  struct IniSection {
+    IniSection(const Ini& batch, std::string_view section)
+        : ini(batch), name(section), ref(batch.FindSection(section)) {}
+    const Ini& ini;
+    std::string_view name;
+    platform::profile::SectionRef ref;
+  };
+  static void ReadString(const IniSection& ini, std::string_view key, const char16_t* def, char16_t* out,
+                         std::size_t capacity);
+  static void ReadInt(const IniSection& ini, std::string_view key, std::int32_t def, std::int32_t* out);
+  static void ReadBool(const IniSection& ini, std::string_view key, std::int32_t def, std::int32_t* out);
+  static void ReadByteBool(const IniSection& ini, std::string_view key, std::uint8_t def, std::uint8_t* out);
+  static void ReadRect(const IniSection& ini, std::string_view key, const RV_RECT* def, RV_RECT* out);
+  static void ReadScrambledString(const IniSection& ini, std::string_view key, const char16_t* def,
+                                  const char16_t* keyText, char16_t* out, std::size_t capacity);
   static int WriteString(Ini& ini, std::string_view section, std::string_view key, const char16_t* value);
   static int WriteInt(Ini& ini, std::string_view section, std::string_view key, std::int32_t value);
   static int WriteBool(Ini& ini, std::string_view section, std::string_view key, std::int32_t value);

@@ -9,6 +9,7 @@
 #include "support/trace/RVTrace.h"
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -207,30 +208,33 @@ std::u16string CSettingsContainer::ScrambleKeyText(const RV_SETTINGS& record, co
 
 void CSettingsContainer::ReadSettings() {
   std::memcpy(&m_Settings, &m_Defaults, sizeof(m_Settings));
-  const Batch ini(m_szIniPath);
+  const Batch batch(m_szIniPath);
+  // The table lists keys section by section: each section is looked up once.
+  std::optional<IniSection> ini;
   for (const RVSettingsKey& row : RV_SettingsKeys()) {
     if (row.Has(RV_KEY_SAVE_ONLY) || (row.Has(RV_KEY_SKIN) && !SkinsEnabled())) continue;
+    if (!ini || ini->name != row.section) ini.emplace(batch, row.section);
     void* field = RV_KeyField(m_Settings, row);
     const void* def = RV_KeyField(m_Defaults, row);
     switch (row.type) {
       case RVKeyType::Text:
-        ReadString(ini, row.section, row.key, static_cast<const char16_t*>(def), static_cast<char16_t*>(field),
+        ReadString(*ini, row.key, static_cast<const char16_t*>(def), static_cast<char16_t*>(field),
                    row.Capacity());
         break;
       case RVKeyType::Scrambled: {
         const std::u16string keyText = ScrambleKeyText(m_Settings, row);
-        ReadScrambledString(ini, row.section, row.key, static_cast<const char16_t*>(def), keyText.c_str(),
+        ReadScrambledString(*ini, row.key, static_cast<const char16_t*>(def), keyText.c_str(),
                             static_cast<char16_t*>(field), row.Capacity());
         break;
       }
-      case RVKeyType::Int: ReadInt(ini, row.section, row.key, GetInt(def), static_cast<std::int32_t*>(field)); break;
-      case RVKeyType::Bool: ReadBool(ini, row.section, row.key, GetInt(def), static_cast<std::int32_t*>(field)); break;
+      case RVKeyType::Int: ReadInt(*ini, row.key, GetInt(def), static_cast<std::int32_t*>(field)); break;
+      case RVKeyType::Bool: ReadBool(*ini, row.key, GetInt(def), static_cast<std::int32_t*>(field)); break;
       case RVKeyType::ByteBool:
-        ReadByteBool(ini, row.section, row.key, *static_cast<const std::uint8_t*>(def),
+        ReadByteBool(*ini, row.key, *static_cast<const std::uint8_t*>(def),
                      static_cast<std::uint8_t*>(field));
         break;
       case RVKeyType::Rect:
-        ReadRect(ini, row.section, row.key, static_cast<const RV_RECT*>(def), static_cast<RV_RECT*>(field));
+        ReadRect(*ini, row.key, static_cast<const RV_RECT*>(def), static_cast<RV_RECT*>(field));
         break;
     }
     if (row.readRule != RVReadRule::None) {

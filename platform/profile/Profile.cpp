@@ -122,6 +122,16 @@ std::optional<std::string_view> Batch::Find(std::string_view section, std::strin
   return View().Find(section, key);
 }
 
+SectionRef Batch::FindSection(std::string_view section) const { return View().FindSectionRef(section); }
+
+std::optional<std::string_view> Batch::Find(const SectionRef& section, std::string_view key) const {
+  return View().Find(section, key);
+}
+
+int Batch::GetInt(const SectionRef& section, std::string_view key, int def) const {
+  return ParseInt(View().Find(section, key), def);
+}
+
 std::string Batch::GetString(std::string_view section, std::string_view key, std::string_view def) const {
   const auto value = View().Find(section, key);
   return std::string(value ? *value : def);

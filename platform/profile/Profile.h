@@ -57,6 +57,12 @@ Result DeleteSection(const std::string& path, std::string_view section);
 
 class Document;
 
+// A section found once for reading many of its keys (see Batch::FindSection).
+struct SectionRef {
+  std::size_t index = static_cast<std::size_t>(-1);  // -1: the file has no such section
+  std::uint64_t hash = 0;
+};
+
 // Open once, read and change many keys, commit once. Reads see the file as it was
 // when the batch was made plus the batch's own changes. Commit applies the
 // changes to the file as it is then (so keys others changed meanwhile survive).
@@ -73,6 +79,11 @@ public:
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   std::string GetString(std::string_view section, std::string_view key, std::string_view def = {}) const;
   int GetInt(std::string_view section, std::string_view key, int def) const;
+  // Many keys of one section: its name is looked up once. A SectionRef is
+  // valid until the batch changes.
+  SectionRef FindSection(std::string_view section) const;
+  std::optional<std::string_view> Find(const SectionRef& section, std::string_view key) const;
+  int GetInt(const SectionRef& section, std::string_view key, int def) const;
 
   Result Set(std::string_view section, std::string_view key, std::string_view value);
   Result Delete(std::string_view section, std::string_view key);

@@ -91,8 +91,10 @@ void NameIndex::Clear() {
 std::uint64_t NameIndex::Hash(std::string_view section) { return HashInto(0xcbf29ce484222325ULL, section); }
 
 std::uint64_t NameIndex::Hash(std::string_view section, std::string_view key) {
-  return HashInto(Hash(section), key);
+  return HashKey(Hash(section), key);
 }
+
+std::uint64_t NameIndex::HashKey(std::uint64_t sectionHash, std::string_view key) { return HashInto(sectionHash, key); }
 
 void NameIndex::Insert(std::uint64_t hash, std::uint32_t first, std::uint32_t second) {
   if ((m_used + 1) * 2 > m_slots.size()) Grow();
@@ -256,6 +258,28 @@ std::optional<std::string_view> Document::Find(std::string_view section, std::st
   const auto pos = FindKey(section, key);
   if (!pos) return std::nullopt;
   return m_sections[pos->section].body[pos->line].Value();
+}
+
+SectionRef Document::FindSectionRef(std::string_view section) const {
+  section = Trim(section);
+  SectionRef ref;
+  ref.hash = NameIndex::Hash(section);
+  const NameIndex::Slot* slot = m_sectionIndex.Find(
+      ref.hash, [&](const NameIndex::Slot& s) { return EqualsNoCase(m_sections[s.first].name, section); });
+  if (slot != nullptr) ref.index = slot->first;
+  return ref;
+}
+
+// The key index holds the first section of each name only, so the section's
+// position stands for its name.
+std::optional<std::string_view> Document::Find(const SectionRef& section, std::string_view key) const {
+  if (section.index >= m_sections.size()) return std::nullopt;
+  key = Trim(key);
+  const NameIndex::Slot* slot = m_keyIndex.Find(NameIndex::HashKey(section.hash, key), [&](const NameIndex::Slot& s) {
+    return s.first == section.index && EqualsNoCase(m_sections[s.first].body[s.second].Key(), key);
+  });
+  if (slot == nullptr) return std::nullopt;
+  return m_sections[slot->first].body[slot->second].Value();
 }
 
 std::vector<std::string> Document::SectionNames() const {

@@ -1,6 +1,7 @@
 // One INI file as lines, with an index for the Windows lookups (internal).
 #pragma once
 
+#include "platform/profile/Profile.h"
 #include "platform/profile/ProfileEncoding.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
 
   static std::uint64_t Hash(std::string_view section);
   static std::uint64_t Hash(std::string_view section, std::string_view key);
+  // The same as Hash(section, key) from Hash(section).
+  static std::uint64_t HashKey(std::uint64_t sectionHash, std::string_view key);
 
 private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
@@ -61,6 +64,8 @@ public:
 
   // The value (a view into the document, valid until it changes).
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  SectionRef FindSectionRef(std::string_view section) const;
+  std::optional<std::string_view> Find(const SectionRef& section, std::string_view key) const;
   std::vector<std::string> SectionNames() const;
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
 

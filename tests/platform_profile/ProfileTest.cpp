@@ -50,8 +50,13 @@ TEST_F(ProfileSemantics, ReadsFollowWindowsRules) {
       {"spaced section", "K", "v"},
       {"Missing", "k", std::nullopt},
   };
+  const Batch batch(m_path);
   for (const Row& row : rows) {
     EXPECT_EQ(GetValue(m_path, row.section, row.key), row.value) << row.section << "/" << row.key;
+    // The same through a section looked up once.
+    const std::optional<std::string_view> viaSection = batch.Find(batch.FindSection(row.section), row.key);
+    EXPECT_EQ(viaSection ? std::optional<std::string>(*viaSection) : std::nullopt, row.value)
+        << row.section << "/" << row.key;
   }
   EXPECT_EQ(GetString(m_path, "Main", "Missing", "dflt"), "dflt");
   EXPECT_EQ(GetString(m_path, "Main", "Empty", "dflt"), "");
