@@ -34,6 +34,9 @@ int GetProgramFolder(std::string& out, bool commonFiles);
 // back to documents, then to the executable's folder.
 int GetDocumentsFolder(std::string& out);
 int GetPicturesFolder(std::string& out);
+// The same when the documents folder was just asked for: `documents` is what
+// GetDocumentsFolder gave ("" when it failed), so it is not asked again.
+int GetPicturesFolder(std::string& out, const std::string& documents);
 int GetVideosFolder(std::string& out);
 
 // Proxy text: [user ":" password "@"] a "." b "." c "." d [":" port], the address

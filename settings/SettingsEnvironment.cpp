@@ -146,8 +146,9 @@ CSettingsEnvironment CSettingsEnvironment::FromSystem() {
   env.bHibernationAllowed = hibernation;
   env.strComputerName = ComputerName();
 
-  GetDocumentsFolder(env.strDocumentsFolder);
-  GetPicturesFolder(env.strPicturesFolder);
+  std::string documents;
+  if (GetDocumentsFolder(documents)) env.strDocumentsFolder = documents;
+  GetPicturesFolder(env.strPicturesFolder, documents);
   env.strExecutableFolder = executableFolder;
   GetProgramFolder(env.strProgramFolder, false);
   const OemFolderNames names = GetOemFolderNames();

@@ -85,9 +85,12 @@ bool UserFolder(std::string_view xdgName, bool createMissing, std::string& out) 
   return true;
 }
 
-int MediaFolder(std::string& out, std::string_view xdgName, const char* function) {
+// documents: GetDocumentsFolder's answer when known ("" = it failed).
+int MediaFolder(std::string& out, std::string_view xdgName, const char* function,
+                const std::string* documents = nullptr) {
   std::string folder;
-  if (UserFolder(xdgName, true, folder) || GetDocumentsFolder(folder)) {
+  if (UserFolder(xdgName, true, folder) ||
+      (documents != nullptr ? !(folder = *documents).empty() : GetDocumentsFolder(folder) != 0)) {
     out = std::move(folder);
     return 1;
   }
@@ -160,4 +163,7 @@ int GetDocumentsFolder(std::string& out) {
 }
 
 int GetPicturesFolder(std::string& out) { return MediaFolder(out, "PICTURES", "GetPicturesFolder"); }
+int GetPicturesFolder(std::string& out, const std::string& documents) {
+  return MediaFolder(out, "PICTURES", "GetPicturesFolder", &documents);
+}
 int GetVideosFolder(std::string& out) { return MediaFolder(out, "VIDEOS", "GetVideosFolder"); }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -99,12 +100,31 @@ std::string CommonDataFolder() {
   return "/var/lib";
 }
 
+// A small file read in one go (a stream costs more than the read here).
+bool ReadSmallFile(const std::string& path, std::string& out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  out.clear();
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || out.size() > (1u << 20)) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
 std::string UserFolder(std::string_view xdgName) {
   if (xdgName.empty()) return {};
   const std::string wanted = "XDG_" + std::string(xdgName) + "_DIR";
-  std::ifstream in(Join(ConfigHome(), "user-dirs.dirs"));
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (!ReadSmallFile(Join(ConfigHome(), "user-dirs.dirs"), text)) return {};
+  for (std::string_view rest(text); !rest.empty();) {
+    const std::size_t nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     const std::size_t eq = line.find('=', start);
@@ -113,8 +133,7 @@ std::string UserFolder(std::string_view xdgName) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
     if (name != wanted) continue;
     std::string value;
-    std::string_view raw(line);
-    raw.remove_prefix(eq + 1);
+    std::string_view raw = line.substr(eq + 1);
     while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
     if (ParseUserDirValue(raw, value)) return value;
     return {};

@@ -137,6 +137,9 @@ TEST_F(SettingsFoldersTest, UserFoldersAndTheirFallbacks) {
   ASSERT_EQ(GetDocumentsFolder(docs), 1);
   ASSERT_EQ(GetPicturesFolder(pics), 1);
   ASSERT_EQ(GetVideosFolder(vids), 1);
+  std::string picsKnown;
+  ASSERT_EQ(GetPicturesFolder(picsKnown, docs), 1);
+  EXPECT_EQ(picsKnown, m_home + "/Pics");
   EXPECT_EQ(docs, m_home + "/Docs");
   EXPECT_EQ(pics, m_home + "/Pics");
   EXPECT_EQ(vids, m_home + "/Vids");  // named but missing: created
@@ -145,6 +148,8 @@ TEST_F(SettingsFoldersTest, UserFoldersAndTheirFallbacks) {
   WriteUserDirs("XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");  // media folders not named: documents
   ASSERT_EQ(GetPicturesFolder(pics), 1);
   EXPECT_EQ(pics, m_home + "/Docs");
+  ASSERT_EQ(GetPicturesFolder(pics, "/known/documents"), 1);  // documents already asked: not asked again
+  EXPECT_EQ(pics, "/known/documents");
 
   WriteUserDirs("XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n");  // documents missing: home
   ASSERT_EQ(GetDocumentsFolder(docs), 1);
@@ -159,6 +164,9 @@ TEST_F(SettingsFoldersTest, UserFoldersAndTheirFallbacks) {
   EXPECT_EQ(GetDocumentsFolder(docs), 0);
   EXPECT_EQ(docs, "kept");
   ASSERT_EQ(GetPicturesFolder(pics), 1);
+  EXPECT_EQ(pics, fs::read_symlink("/proc/self/exe").parent_path().string());
+  pics.clear();
+  ASSERT_EQ(GetPicturesFolder(pics, ""), 1);
   EXPECT_EQ(pics, fs::read_symlink("/proc/self/exe").parent_path().string());
 }
 
