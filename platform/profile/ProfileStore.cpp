@@ -213,6 +213,11 @@ bool FileState::SameFile(const FileState& o) const {
 
 void SetCommitFaultHook(CommitFaultHook hook) { g_faultHook.store(hook); }
 
+// One stat of the path per call is what lets a single read see another
+// process's write. Nothing cheaper is as sound: fstat on a kept descriptor
+// misses a file replaced by rename; an inotify queue check is a system call
+// too and misses a folder above the watched ones being renamed or mounted
+// over. Readers of many keys use a Batch, which needs no check per key.
 std::shared_ptr<const Document> LoadDocument(const std::string& path, FileState* state) {
   if (state != nullptr) *state = FileState{};
   struct stat st{};
