@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, value] : doc.SectionEntries(section)) {
       const auto found = doc.Find(section, key);
       if (!found || *found != value) std::abort();
+      // Names differing in ASCII case only, and a section looked up once, find the same.
+      std::string upper = section, lower = key;
+      for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      const auto folded = doc.Find(doc.FindSectionRef(upper), lower);
+      if (!folded || *folded != value || doc.Find(upper, lower) != found) std::abort();
     }
   }
   // Edits keyed by slices of the input itself.
