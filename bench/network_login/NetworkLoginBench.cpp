@@ -9,6 +9,8 @@
 #include "support/text/Text.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/RatioReporter.h"
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -94,45 +96,19 @@ void Register() {
   }
 }
 
-// Prints the runs as usual and keeps their times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the run.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const double nanoseconds = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-      if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.str()) == 0) {
-        m_nanoseconds[run.run_name.str()] = nanoseconds;
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_nanoseconds[run.run_name.str()] = nanoseconds;
-        m_medians.insert(run.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The login against the round trip and the hash, for each hash cost.
+void PrintRatios(const benchsupport::RatioReporter& reporter) {
+  for (long iterations : kIterationCounts) {
+    const std::string arg = "/" + std::to_string(iterations);
+    const double trip = reporter.RealNs("BM_BareRoundTrip" + arg), hash = reporter.RealNs("BM_PasswordHash" + arg),
+                 login = reporter.RealNs("BM_NetworkLogin" + arg);
+    if (trip <= 0 || hash <= 0 || login <= 0) continue;
+    std::printf("%ld iterations: login %.1f us = %.1f x round trip (%.1f us); hash %.1f us; "
+                "login beyond the hash %.1f us = %.2f x round trip (target <= 3)\n",
+                iterations, login / 1e3, login / trip, trip / 1e3, hash / 1e3, (login - hash) / 1e3,
+                (login - hash) / trip);
   }
-  void PrintRatios() const {
-    for (long iterations : kIterationCounts) {
-      const std::string arg = "/" + std::to_string(iterations);
-      const auto find = [&](const char* name) {
-        const auto it = m_nanoseconds.find(name + arg);
-        return it == m_nanoseconds.end() ? 0.0 : it->second;
-      };
-      const double trip = find("BM_BareRoundTrip"), hash = find("BM_PasswordHash"), login = find("BM_NetworkLogin");
-      if (trip <= 0 || hash <= 0 || login <= 0) continue;
-      std::printf("%ld iterations: login %.1f us = %.1f x round trip (%.1f us); hash %.1f us; "
-                  "login beyond the hash %.1f us = %.2f x round trip (target <= 3)\n",
-                  iterations, login / 1e3, login / trip, trip / 1e3, hash / 1e3, (login - hash) / 1e3,
-                  (login - hash) / trip);
-    }
-  }
-
-private:
-  std::map<std::string, double> m_nanoseconds;
-  std::set<std::string> m_medians;
-};
+}
 
 } // namespace
 
@@ -155,9 +131,9 @@ int main(int argc, char** argv) {
     }
   }
   Register();
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   servers.byIterations.clear();
   std::filesystem::remove_all(folder);
   return 0;

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,39 +76,6 @@ void BM_SaveSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSettings);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        Keep(name, run), m_median[name] = true;
-      else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median[name])
-        Keep(name, run);
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("construct + load + validate / raw read", "BM_ConstructAndLoad", "BM_RawRead", 20.0);
-    Ratio("SaveSettings / raw atomic write", "BM_SaveSettings", "BM_RawAtomicWrite", 3.0);
-  }
-
-private:
-  void Keep(const std::string& name, const Run& run) {
-    m_ns[name] = run.GetAdjustedRealTime();
-    m_cpu[name] = run.GetAdjustedCPUTime();
-  }
-  void Ratio(const char* what, const char* measured, const char* baseline, double target) {
-    if (!m_ns.count(measured) || !m_ns.count(baseline) || m_ns[baseline] <= 0 || m_cpu[baseline] <= 0) return;
-    std::printf("%-42s real %6.2f  cpu %6.2f  (target <= %.1f)\n", what, m_ns[measured] / m_ns[baseline],
-                m_cpu[measured] / m_cpu[baseline], target);
-  }
-  std::map<std::string, double> m_ns;
-  std::map<std::string, double> m_cpu;
-  std::map<std::string, bool> m_median;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +106,10 @@ int main(int argc, char** argv) {
   std::printf("settings file: %s\n", g_ini.c_str());
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter({
+      {"construct + load + validate / raw read", "BM_ConstructAndLoad", "BM_RawRead", 20.0},
+      {"SaveSettings / raw atomic write", "BM_SaveSettings", "BM_RawAtomicWrite", 3.0},
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

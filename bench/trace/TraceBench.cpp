@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -79,45 +81,6 @@ void BM_WrittenLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WrittenLine);
 
-// Console output plus the two ratios, from the runs of this process.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the median counts, else the single run.
-    for (const auto& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        Keep(name, run), m_median[name] = true;
-      else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median[name])
-        Keep(name, run);
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("filtered TracePrint / empty call", "BM_FilteredTracePrint", "BM_EmptyCall", 5.0);
-    Ratio("written line / bare open+write+close", "BM_WrittenLine", "BM_BareOpenWriteClose", 1.5);
-  }
-
-private:
-  void Keep(const std::string& name, const Run& run) {
-    m_ns[name] = run.GetAdjustedRealTime();
-    m_cpu[name] = run.GetAdjustedCPUTime();
-  }
-  // Real time is what counts on a quiet machine; CPU time stays meaningful when
-  // other work shares the cores.
-  void Ratio(const char* what, const char* measured, const char* baseline, double target) {
-    if (!m_ns.count(measured) || !m_ns.count(baseline) || m_ns[baseline] <= 0 ||
-        m_cpu[baseline] <= 0)
-      return;
-    std::printf("%-40s real %6.2f  cpu %6.2f  (target <= %.1f)\n", what,
-                m_ns[measured] / m_ns[baseline], m_cpu[measured] / m_cpu[baseline], target);
-  }
-  std::map<std::string, double> m_ns;
-  std::map<std::string, double> m_cpu;
-  std::map<std::string, bool> m_median;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +98,10 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter({
+      {"filtered TracePrint / empty call", "BM_FilteredTracePrint", "BM_EmptyCall", 5.0},
+      {"written line / bare open+write+close", "BM_WrittenLine", "BM_BareOpenWriteClose", 1.5},
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
