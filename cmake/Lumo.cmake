@@ -57,3 +57,27 @@ function(lumo_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
+
+# lumo_data_files(TARGET FILES ... [SUBFOLDER dir]) — copies shipped data beside the
+# programs (LUMO_DATA_OUTPUT_DIR[/dir]), where they look for it, as target TARGET.
+function(lumo_data_files target)
+  cmake_parse_arguments(D "" "SUBFOLDER" "FILES" ${ARGN})
+  set(dest ${LUMO_DATA_OUTPUT_DIR})
+  set(shown "")
+  if(D_SUBFOLDER)
+    set(dest ${dest}/${D_SUBFOLDER})
+    set(shown "${D_SUBFOLDER}/")
+  endif()
+  set(outputs)
+  foreach(file IN LISTS D_FILES)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(
+      OUTPUT ${dest}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${dest}/${name}
+      DEPENDS ${file}
+      COMMENT "Copying ${shown}${name}"
+      VERBATIM)
+    list(APPEND outputs ${dest}/${name})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
