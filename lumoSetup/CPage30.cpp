@@ -58,15 +58,8 @@ bool CPage30::OnSetActive() {
   m_strLogin = textutil::BufferToUtf8(m_pSheet->m_LumoSettings.szLogin, LUMO_TEXT_CHARS);
   m_strValidUntil = m_pSheet->m_strValidUntil;
   UpdateData(false);
-  m_pSheet->ShowItem(ui::kIdWizNext, false);
-  m_pSheet->EnableItem(ui::kIdWizNext, false);
-  m_pSheet->ShowItem(ui::kIdWizFinish, true);
   const bool valid = m_pSheet->m_bServiceValid;
-  m_pSheet->EnableItem(ui::kIdWizFinish, valid);
-  for (int id : {ui::kIdWizBack, ui::kIdCancel}) {
-    m_pSheet->ShowItem(id, !valid);
-    m_pSheet->EnableItem(id, !valid);
-  }
+  ShowResultButtons(valid);
   if (valid) {
     OnInitDialog();  // the period is queried once more
   }

@@ -116,3 +116,14 @@ std::uint32_t Login(LUMO_SETTINGS* settings) {
   const std::u16string wide = textutil::Utf8ToUtf16(folder);
   return LumoService().LoginLumo(wide.c_str(), *settings);
 }
+
+void CPageBase::ShowResultButtons(bool serviceValid) {
+  m_pSheet->ShowItem(ui::kIdWizNext, false);
+  m_pSheet->EnableItem(ui::kIdWizNext, false);
+  m_pSheet->ShowItem(ui::kIdWizFinish, true);
+  m_pSheet->EnableItem(ui::kIdWizFinish, serviceValid);
+  for (int id : {ui::kIdWizBack, ui::kIdCancel}) {
+    m_pSheet->ShowItem(id, !serviceValid);
+    m_pSheet->EnableItem(id, !serviceValid);
+  }
+}

@@ -44,6 +44,10 @@ protected:
 
   // Shows the waiting dialog unless the call has returned meanwhile.
   void ProgressThreadProc();
+
+  // The result pages' buttons: no Next; Finish, enabled once the service period is
+  // confirmed; Back and Cancel only while it is not (the account exists then).
+  void ShowResultButtons(bool serviceValid);
 };
 
 // Logs in with the block: the login folder is formed from the per-user settings
