@@ -62,6 +62,27 @@ TEST_F(ContainerFile, AbsentOrEmptyFileGivesDefaultsAndSaveWritesEverySavedKey) 
   }
 }
 
+// Key texts, order, defaults and which keys are saved are what the TV
+// application reads: pinned in a reviewed file (the fixture's folders as
+// @ROOT@), since every other check here derives its keys from the table.
+TEST_F(ContainerFile, FreshSaveHoldsExactlyTheKeysTheApplicationReads) {
+  {
+    CSettingsContainer container(0, 0, Env());
+    ASSERT_EQ(container.SaveSettings(), 1);
+  }
+  std::string actual;
+  for (const std::string& section : profile::GetSectionNames(m_ini)) {
+    actual += "[" + section + "]\n";
+    for (const auto& [key, value] : profile::GetSection(m_ini, section)) actual += key + "=" + value + "\n";
+  }
+  for (std::size_t at; (at = actual.find(m_root)) != std::string::npos;) actual.replace(at, m_root.size(), "@ROOT@");
+  std::ifstream in(std::string(SETTINGS_CONTAINER_DATA) + "/FreshSave.ini", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str());
+}
+
 TEST_F(ContainerFile, EverySavedKeyRoundTrips) {
   RV_SETTINGS written;
   {
