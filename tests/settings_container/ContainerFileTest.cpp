@@ -191,6 +191,44 @@ TEST_F(ContainerFile, ForeignSectionsKeysAndCommentsSurvive) {
   EXPECT_NE(text.find("; volume comment\r\nVolume=1234\r\nUnknownKey=x\r\n"), std::string::npos) << text;
 }
 
+// The keys a save leaves out are still read; the one only saved is not.
+TEST_F(ContainerFile, ReadOnlyKeysAreLoadedAndTheSaveOnlyKeyIsNot) {
+  fs::create_directories(m_root + "/dump");
+  std::string ini =
+      "[Debug]\nDisable EPG=1\nDisable OSD=1\nDisable Teletext=1\nDiscardMsecAfterTune=81\nUpdates=1\n"
+      "TraceTiming=1\nThreadedTuning=1\nDisableAssertionsDialog=1\nNS4SatUseFrontendIndex=1\n"
+      "[DisconCounter]\nEnable=1\nUpdateMs=10001\nDumpAll=1\n"
+      "[Record]\nPostRecAction=shutdown.cmd\n[TS Dump]\nDirectory=" + m_root + "/dump\n"
+      "[MmsStreaming]\nEnable=1\n";
+  const char* const profileKeys[] = {"AudioBitrateKbps", "AudioFrequencyHz", "VideoBitrateKbps", "VideoBitrateType",
+                                     "VideoResolutionX", "VideoResolutionY", "VideoQuality"};
+  for (const char* section : {"MpegEncoderDvdHq", "MpegEncoderDvdStd", "MpegEncoderDvdEco"}) {
+    ini += std::string("[") + section + "]\n";
+    for (const char* key : profileKeys) ini += std::string(key) + "=5\n";
+  }
+  WriteIni(ini);
+  CSettingsContainer container(0, 1, Env());
+  const RV_SETTINGS& s = container.Settings();
+  const RV_SETTINGS_DEBUG& d = s.debug;
+  EXPECT_EQ(std::vector<int>({d.bDisableEPG, d.bDisableOSD, d.bDisableTeletext, d.iDiscardMsecAfterTune, d.bUpdates,
+                              d.bTraceTiming, d.bThreadedTuning, d.bDisableAssertionsDialog,
+                              d.bNS4SatUseFrontendIndex}),
+            std::vector<int>({1, 1, 1, 81, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.disconCounter.bEnable, 1);
+  EXPECT_EQ(s.disconCounter.iUpdateMs, 10001);
+  EXPECT_EQ(s.disconCounter.bDumpAll, 1);
+  EXPECT_EQ(Value(s, "Record", "PostRecAction"), "shutdown.cmd");
+  EXPECT_EQ(Value(s, "TS Dump", "Directory"), m_root + "/dump");
+  for (std::size_t p = RV_MPEG_DVD_HQ; p <= RV_MPEG_DVD_ECO; ++p) {
+    const RV_SETTINGS_MPEG_ENCODER_PROFILE& e = s.mpegEncoder[p];
+    EXPECT_EQ(std::vector<int>({e.iAudioBitrateKbps, e.iAudioFrequencyHz, e.iVideoBitrateKbps, e.iVideoBitrateType,
+                                e.iVideoResolutionX, e.iVideoResolutionY, e.iVideoQuality}),
+              std::vector<int>(7, 5))
+        << p;
+  }
+  EXPECT_EQ(s.mmsStreaming.bEnable, 0);
+}
+
 TEST_F(ContainerFile, SaveMakesTheFileWritableAndPrivate) {
   for (mode_t mode : {0444, 0400, 0644, 0666, 0600}) {
     SCOPED_TRACE(mode);
