@@ -2,6 +2,9 @@
 
 #include "tests/settings_paths/TraceCapture.h"
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 class ContainerReset : public SettingsFixture {};
@@ -23,6 +26,17 @@ TEST_F(ContainerReset, ResetSectionsGetTheirDefaultsOthersKeepTheirValuesAndTheF
     const RV_SETTINGS& expected = row.Has(RV_KEY_RESET) ? container.Defaults() : loaded;
     EXPECT_EQ(RV_SettingsValueText(s, row), RV_SettingsValueText(expected, row)) << row.section << "/" << row.key;
   }
+  // Which sections go back, written out apart from the table.
+  const std::set<std::string> resetSections = {
+      "Main", "Control window", "Tooltips", "Window timers", "Display window", "AudioVideo", "OSD", "Scan", "EPG",
+      "lumo_Settings", "Record", "Screenshot", "TS Dump", "Debug", "DisconCounter", "MpegEncoderMain",
+      "MpegEncoderDvdHq", "MpegEncoderDvdStd", "MpegEncoderDvdEco", "MpegEncoderUser1", "MpegEncoderUser2"};
+  std::set<std::string> allSections;
+  for (const RVSettingsKey& row : RV_SettingsKeys()) {
+    allSections.insert(row.section);
+    EXPECT_EQ(row.Has(RV_KEY_RESET), resetSections.count(row.section) == 1) << row.section << "/" << row.key;
+  }
+  EXPECT_TRUE(std::includes(allSections.begin(), allSections.end(), resetSections.begin(), resetSections.end()));
   // The cases that matter, spelled out.
   EXPECT_EQ(Value(s, "EPG Query", "History0"), "news");
   EXPECT_EQ(Value(s, "EPG Query", "History9"), "film");
