@@ -1,8 +1,10 @@
 #include "ui/PropertySheet.h"
 
 #include <QFrame>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -51,6 +53,19 @@ void MakeWhite(QWidget* w) {
   p.setColor(QPalette::Window, Qt::white);
   w->setPalette(p);
   w->setAutoFillBackground(true);
+}
+
+// Read as the format its suffix names first: left to guess, Qt loads every image
+// plugin to ask whether it reads the file, which is most of the time of showing
+// the first page. A file whose suffix does not match its content is guessed.
+QImage LoadPicture(const std::string& imageFile) {
+  if (imageFile.empty()) return {};
+  const QString path = QString::fromStdString(imageFile);
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  QImage image = reader.read();
+  if (image.isNull()) image.load(path);
+  return image;
 }
 
 } // namespace
@@ -152,17 +167,15 @@ void PropertySheet::SetCaption(std::string caption) {
 }
 
 bool PropertySheet::SetWatermark(const std::string& imageFile) {
-  QImage image;
-  const bool loaded = !imageFile.empty() && image.load(QString::fromStdString(imageFile));
-  m_pSheetImpl->watermark = loaded ? image : QImage();
+  m_pSheetImpl->watermark = LoadPicture(imageFile);
+  const bool loaded = !m_pSheetImpl->watermark.isNull();
   m_pSheetImpl->ApplyPictures();
   return loaded;
 }
 
 bool PropertySheet::SetHeaderBitmap(const std::string& imageFile) {
-  QImage image;
-  const bool loaded = !imageFile.empty() && image.load(QString::fromStdString(imageFile));
-  m_pSheetImpl->headerBitmap = loaded ? image : QImage();
+  m_pSheetImpl->headerBitmap = LoadPicture(imageFile);
+  const bool loaded = !m_pSheetImpl->headerBitmap.isNull();
   m_pSheetImpl->ApplyPictures();
   return loaded;
 }

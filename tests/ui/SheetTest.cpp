@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -203,6 +204,38 @@ TEST_F(SheetTest, PagesMoveByTemplateNumberAndOwnTheButtons) {
   EXPECT_EQ(sheet.last.activations, 2);
   EXPECT_EQ(sheet.systemCloses, 0);
   EXPECT_EQ(sheet.last.cancels, 0);
+}
+
+// Pictures are read as their suffix says first; the content decides when it misleads.
+TEST_F(SheetTest, PicturesLoadWhateverTheirSuffixSays) {
+  QTemporaryDir dir;
+  const QImage picture(20, 30, QImage::Format_RGB32);
+  struct Case {
+    const char* name;
+    const char* format;  // nullptr: not a picture
+    bool loads;
+  };
+  const Case cases[] = {
+      {"banner.bmp", "BMP", true},      {"banner.BMP", "BMP", true}, {"header.png", "PNG", true},
+      {"misnamed.bmp", "PNG", true},    {"no-suffix", "BMP", true},  {"unknown.xyz", "PNG", true},
+      {"broken.bmp", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.name);
+    if (c.format) {
+      ASSERT_TRUE(picture.save(path, c.format));
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("BM not a picture");
+    }
+    TestSheet sheet;
+    EXPECT_EQ(sheet.SetWatermark(path.toStdString()), c.loads);
+    EXPECT_EQ(sheet.HasWatermark(), c.loads);
+    EXPECT_EQ(sheet.SetHeaderBitmap(path.toStdString()), c.loads);
+    EXPECT_EQ(sheet.HasHeaderBitmap(), c.loads);
+  }
 }
 
 TEST_F(SheetTest, CancelAskTheActivePageAndCloseBoxCancels) {
