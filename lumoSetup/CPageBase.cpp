@@ -37,6 +37,11 @@ bool CPageBase::OnInitDialog() {
   return ui::PropertyPage::OnInitDialog();
 }
 
+bool CPageBase::OnKillActive() {
+  if (m_pSheet) m_pSheet->InitLumoOnce();
+  return ui::PropertyPage::OnKillActive();
+}
+
 bool CPageBase::OnCommand(int id) {
   if (id == ui::kCommandHelp) {
     OpenHelp();

@@ -41,6 +41,8 @@ protected:
   bool OnInitDialog() override;
   // The help command opens the help file; everything else goes to the framework.
   bool OnCommand(int id) override;
+  // Leaving a page opens the service library once per sheet run.
+  bool OnKillActive() override;
 
   // Shows the waiting dialog unless the call has returned meanwhile.
   void ProgressThreadProc();

@@ -75,12 +75,18 @@ Clumo_PropSheet::Clumo_PropSheet(const std::string& caption, ui::Window* parent,
 Clumo_PropSheet::~Clumo_PropSheet() = default;
 
 bool Clumo_PropSheet::OnInitDialog() {
-  LumoService().InitLumo();
+  m_bLumoInitialised = false;
   textutil::CopyBounded(m_LumoSettings.szProduct, LUMO_TEXT_CHARS, kProduct);
   for (int id : kButtonIds) {
     SetDlgItemText(id, LoadString(static_cast<unsigned>(id)));
   }
   return ui::PropertySheet::OnInitDialog();
+}
+
+void Clumo_PropSheet::InitLumoOnce() {
+  if (m_bLumoInitialised) return;
+  m_bLumoInitialised = true;
+  LumoService().InitLumo();  // a failure shows on the calls that need the service
 }
 
 bool Clumo_PropSheet::OnCommand(int id) {

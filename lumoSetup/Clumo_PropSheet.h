@@ -36,6 +36,9 @@ public:
   // Writes the block into the TV application's settings and tells a running TV
   // application about it.
   void StoreSettings();
+  // Opens the service library the first time a page is left: the intro page needs
+  // no service, and opening its store would delay showing it. User-interface thread.
+  void InitLumoOnce();
 
   CPageTargets m_PageTargets;
   CPageIntro m_PageIntro;
@@ -63,4 +66,7 @@ protected:
   bool OnInitDialog() override;
   bool OnCommand(int id) override;
   void OnSystemClose() override;
+
+private:
+  bool m_bLumoInitialised = false;
 };

@@ -49,8 +49,11 @@ TEST_F(EntryPagesTest, WalksForwardAndBackWithoutLoadingTargetsTwice) {
     const std::string intro = Text(w.sheet.m_PageIntro, IDC_INTRO_TEXT);
     EXPECT_EQ(intro.rfind("\nPalisade supports the lumo", 0), 0u) << intro;
     EXPECT_NE(intro.find("\n\nClick Next to continue."), std::string::npos);
+    // The service opens when the intro is left, before any page asks it anything.
+    EXPECT_EQ(service.inits, 0);
 
     ASSERT_TRUE(w.Next());
+    EXPECT_EQ(service.inits, 1);
     EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE10);
     EXPECT_FALSE(w.ButtonShown(ui::kIdWizBack));
     EXPECT_TRUE(w.sheet.m_Page10.IsItemChecked(IDC_PAGE10_RADIO_NEW));
