@@ -3,6 +3,7 @@
 #include "epgservice/RedIviRe.h"
 #include "epgservice/ServiceDataReader.h"
 #include "epgservice/ServiceTrace.h"
+#include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 
 #include <fcntl.h>
@@ -19,34 +20,7 @@ namespace {
 constexpr std::size_t kMaxGuideBytes = 64 * 1024 * 1024;
 
 bool ReadFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  text.clear();
-  char buffer[65536];
-  bool ok = true;
-  while (true) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + static_cast<std::size_t>(n) > kMaxGuideBytes) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return ok;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return platform::files::ReadFile(path, text, kMaxGuideBytes);
 }
 
 std::uint32_t FolderFailure(const std::string& what, const std::string& path) {
@@ -67,15 +41,11 @@ std::uint32_t ChannelGuideFile::Store(const std::string& loginFolder, const std:
   std::string stored;
   if (ReadFile(path, stored) && stored == document) return RVEPG_INFO_CHANNELGUIDE_CURRENT;
 
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return FolderFailure("cannot create a file beside", path);
-  const bool written = WriteAll(fd, document) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::uint32_t code = FolderFailure("cannot write", path);
-    unlink(temporary.c_str());
-    return code;
+  std::string error;
+  if (!platform::files::WriteFileAtomic(path, document, 0600, &error)) {
+    TracePrint(2, kServiceTraceContext, "ChannelGuideFile::Store() - cannot write %s: %s\n", path.c_str(),
+               error.c_str());
+    return RVEPG_ERR_FOLDER;
   }
   return RVEPG_OK;
 }

@@ -1,5 +1,6 @@
 #include "support/localize/LanguageFileType.h"
 
+#include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
 #include "support/text/Text.h"
@@ -101,21 +102,7 @@ bool PackagesHaveLngGlob(const std::string& packagesFolder) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return platform::files::WriteFileAtomic(path, text, mode);
 }
 
 void RunUpdateMimeDatabase(const std::string& mimeFolder) {
