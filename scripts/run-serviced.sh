@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  bash scripts/install-deps.sh
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+. scripts/configure.sh >&2
 # Build output goes to stderr: stdout carries only the server's "listening on" line.
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target lumo-serviced >&2
 exec "$BUILD_DIR/bin/lumo-serviced" "$@"

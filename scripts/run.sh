@@ -3,11 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  bash scripts/install-deps.sh
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+. scripts/configure.sh
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 
 if [ ! -x "$BUILD_DIR/bin/lumo_Wizard" ]; then
