@@ -39,19 +39,15 @@ foreach(program IN LISTS LUMO_USER_PROGRAMS)
   list(APPEND lumo_installed_targets ${program})
 endforeach()
 
-if(TARGET rv_trace)
-  install(TARGETS rv_trace LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
-  list(APPEND lumo_installed_targets rv_trace)
-endif()
-if(TARGET RedIviRe)
-  set_target_properties(RedIviRe PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS RedIviRe LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
-  list(APPEND lumo_installed_targets RedIviRe)
-endif()
-if(TARGET RedIviRe_net)
-  install(TARGETS RedIviRe_net LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
-  list(APPEND lumo_installed_targets RedIviRe_net)
-endif()
+# Shared libraries: the trace log, the service library and its network module,
+# each finding the others beside it.
+foreach(library rv_trace RedIviRe RedIviRe_net)
+  if(TARGET ${library})
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${library} LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+    list(APPEND lumo_installed_targets ${library})
+  endif()
+endforeach()
 
 # Data, from the source folders the build copies it from. OEM.xml is the
 # encrypted file the build makes.
