@@ -2,6 +2,7 @@
 // hash alone with the same iteration count, in the same run.
 #include "epgservice/PasswordHash.h"
 #include "epgservice/RedIviRe.h"
+#include "tests/epgservice/LumoSettingsMaker.h"
 #include "support/text/Text.h"
 
 #include <benchmark/benchmark.h>
@@ -13,16 +14,7 @@
 
 namespace {
 
-LUMO_SETTINGS Settings() {
-  LUMO_SETTINGS settings;
-  std::memset(&settings, 0, sizeof settings);
-  textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, std::string("bench"));
-  textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, std::string("secret-1"));
-  textutil::CopyBounded(settings.szEmail, LUMO_TEXT_CHARS, std::string("bench@mail.example"));
-  textutil::CopyBounded(settings.szTarget, LUMO_TEXT_CHARS, std::string("de.lumo.example"));
-  textutil::CopyBounded(settings.szProduct, LUMO_TEXT_CHARS, std::string("55"));
-  return settings;
-}
+LUMO_SETTINGS Settings() { return servicetest::MakeSettings("bench", "secret-1", "bench@mail.example"); }
 
 void BM_PasswordHashAlone(benchmark::State& state) {
   epgservice::PasswordHash hash;

@@ -4,6 +4,7 @@
 // the cheapest one, where the protocol's own cost shows.
 #include "epgservice/PasswordHash.h"
 #include "epgservice/RedIviRe.h"
+#include "tests/epgservice/LumoSettingsMaker.h"
 #include "platform/folders/Folders.h"
 #include "server/ServerProcess.h"
 #include "support/text/Text.h"
@@ -30,16 +31,7 @@ struct Servers {
 };
 Servers* g_servers = nullptr;
 
-LUMO_SETTINGS Settings() {
-  LUMO_SETTINGS settings;
-  std::memset(&settings, 0, sizeof settings);
-  textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, std::string("bench"));
-  textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, std::string("secret-1"));
-  textutil::CopyBounded(settings.szEmail, LUMO_TEXT_CHARS, std::string("bench@mail.example"));
-  textutil::CopyBounded(settings.szTarget, LUMO_TEXT_CHARS, std::string("de.lumo.example"));
-  textutil::CopyBounded(settings.szProduct, LUMO_TEXT_CHARS, std::string("55"));
-  return settings;
-}
+LUMO_SETTINGS Settings() { return servicetest::MakeSettings("bench", "secret-1", "bench@mail.example"); }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "epgservice/RedIviRe.h"
+#include "tests/epgservice/LumoSettingsMaker.h"
 #include "platform/folders/Folders.h"
 #include "server/ServerProcess.h"
 #include "support/text/Text.h"
@@ -47,20 +48,6 @@ public:
 private:
   std::string m_root;
 };
-
-inline LUMO_SETTINGS MakeSettings(const std::string& login, const std::string& password,
-                                  const std::string& email = "", const std::string& target = "de.lumo.example",
-                                  const std::string& product = "55") {
-  LUMO_SETTINGS settings;
-  std::memset(&settings, 0, sizeof settings);
-  textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, login);
-  textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, password);
-  textutil::CopyBounded(settings.szEmail, LUMO_TEXT_CHARS, email);
-  textutil::CopyBounded(settings.szTarget, LUMO_TEXT_CHARS, target);
-  textutil::CopyBounded(settings.szProduct, LUMO_TEXT_CHARS, product);
-  textutil::CopyBounded(settings.szProxy, LUMO_TEXT_CHARS, std::string("0.0.0.0"));
-  return settings;
-}
 
 // Every test starts and ends with a closed library on its own temporary home.
 class LibraryTest : public ::testing::Test {
