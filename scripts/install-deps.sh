@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libjson-c-dev libpugixml-dev nettle-dev libsqlite3-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  libicu-dev
+  libicu-dev libcli11-dev libmicrohttpd-dev
   tinyproxy-bin
   clang libclang-rt-dev
   shared-mime-info
