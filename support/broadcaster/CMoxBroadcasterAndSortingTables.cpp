@@ -1,0 +1,184 @@
+#include "support/broadcaster/CMoxBroadcasterAndSortingTables.h"
+
+#include "platform/files/Files.h"
+#include "platform/folders/Folders.h"
+#include "support/broadcaster/BroadcasterCodes.h"
+#include "support/broadcaster/BuiltinBroadcasters.h"
+#include "support/broadcaster/MoxLog.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstdlib>
+
+using broadcaster::BroadcasterTable;
+using broadcaster::MoxLog;
+
+namespace {
+
+constexpr std::size_t kMaxDataFileBytes = 64 * 1024 * 1024;
+
+std::string DefaultResourcesFolder() {
+  const char* folder = std::getenv("RV_BROADCASTER_DIR");
+  if (folder && *folder) return folder;
+  return platform::folders::ExecutableFolder();
+}
+
+long long DecimalAttribute(const pugi::xml_node& node, const char* name) {
+  const std::string_view text = node.attribute(name).value();
+  long long value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size() ? value : 0;
+}
+
+} // namespace
+
+CMoxBroadcasterAndSortingTables& CMoxBroadcasterAndSortingTables::Instance() {
+  static CMoxBroadcasterAndSortingTables instance;
+  return instance;
+}
+
+CMoxBroadcasterAndSortingTables::CMoxBroadcasterAndSortingTables() : m_resources(DefaultResourcesFolder()) {}
+
+std::int32_t CMoxBroadcasterAndSortingTables::GetCountryIndex(std::string_view codeOrName) {
+  return broadcaster::CountryIndex(codeOrName);
+}
+
+std::int32_t CMoxBroadcasterAndSortingTables::GetTvSystem(std::string_view name) {
+  return broadcaster::TvSystem(name);
+}
+
+bool CMoxBroadcasterAndSortingTables::InitBroadcasterTable() {
+  std::lock_guard lock(m_mutex);
+  if (m_loaded) return true;
+  const std::string path = m_resources + "/channelsort_broadcaster.xml";
+  std::string data;
+  std::string error;
+  broadcaster::BroadcasterFileContent content;
+  if (!platform::files::ReadFile(path, data, kMaxDataFileBytes, &error) ||
+      !broadcaster::ReadBroadcasterFile(data, content, error)) {
+    MoxLog(broadcaster::kMoxLevelFailure,
+           "CMoxBroadcasterAndSortingTables::InitBroadcasterTable(): didn't find Broadcasters from resources: %s: %s\n",
+           path.c_str(), error.c_str());
+    return false;
+  }
+  MoxLog(broadcaster::kMoxLevelInfo, "CMoxBroadcasterAndSortingTables::InitBroadcasterTable(): found %d Broadcasters\n",
+         static_cast<int>(content.records.size()));
+  m_loadedTable = std::make_shared<const BroadcasterTable>(std::move(content));
+  m_loaded = true;
+  return true;
+}
+
+bool CMoxBroadcasterAndSortingTables::IsLoaded() {
+  std::lock_guard lock(m_mutex);
+  return m_loaded;
+}
+
+std::shared_ptr<const BroadcasterTable> CMoxBroadcasterAndSortingTables::ActiveTable() {
+  if (m_loaded) return m_loadedTable;
+  if (!m_builtinTable) m_builtinTable = std::make_shared<const BroadcasterTable>(broadcaster::BuiltinBroadcasterContent());
+  return m_builtinTable;
+}
+
+std::shared_ptr<const BroadcasterTable> CMoxBroadcasterAndSortingTables::GetBroadcasterTable() {
+  std::lock_guard lock(m_mutex);
+  return ActiveTable();
+}
+
+bool CMoxBroadcasterAndSortingTables::UpdateSortingTable() {
+  std::lock_guard lock(m_mutex);
+  m_sorting.clear();
+  m_positionOfMaster.clear();
+  m_positionsTable = nullptr;
+  m_sortingRead = true;
+  const std::string path = m_resources + "/channelsort_sortorder.xml";
+  std::string data;
+  std::string error;
+  pugi::xml_document doc;
+  if (platform::files::ReadFile(path, data, kMaxDataFileBytes, &error)) {
+    const pugi::xml_parse_result parsed = doc.load_buffer(data.data(), data.size());
+    if (!parsed) error = std::string("not an XML document at offset ") + std::to_string(parsed.offset);
+  }
+  if (!error.empty()) {
+    MoxLog(broadcaster::kMoxLevelFailure,
+           "CMoxBroadcasterAndSortingTables::UpdateSortingTable(): didn't find sorting tables from resources: %s: %s\n",
+           path.c_str(), error.c_str());
+    return false;
+  }
+  // Document order, without recursion.
+  pugi::xml_node node = doc.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && std::string_view(node.name()) == "sorting" &&
+        DecimalAttribute(node, "follow") > 0) {
+      // 0 would end the list early and other values name no broadcaster.
+      const long long id = DecimalAttribute(node, "broadCasterID");
+      if (id > 0 && id <= UINT16_MAX) m_sorting.push_back(static_cast<std::int32_t>(id));
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+  MoxLog(broadcaster::kMoxLevelInfo, "CMoxBroadcasterAndSortingTables::UpdateSortingTable(): found %d sorting entries\n",
+         static_cast<int>(m_sorting.size()));
+  return true;
+}
+
+std::vector<std::int32_t> CMoxBroadcasterAndSortingTables::GetSortingList() {
+  EnsureSortingTable();
+  std::lock_guard lock(m_mutex);
+  return m_sorting;
+}
+
+void CMoxBroadcasterAndSortingTables::EnsureSortingTable() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_sortingRead) return;
+  }
+  UpdateSortingTable();
+}
+
+std::uint16_t CMoxBroadcasterAndSortingTables::MasterIn(const BroadcasterTable& table, std::uint16_t id) {
+  const BroadcasterRecord* record = table.FindById(id);
+  return record && record->idMaster != 0 ? record->idMaster : id;
+}
+
+std::uint16_t CMoxBroadcasterAndSortingTables::GetMasterId(std::uint16_t id) {
+  return MasterIn(*GetBroadcasterTable(), id);
+}
+
+std::uint32_t CMoxBroadcasterAndSortingTables::GetSortPosition(std::uint16_t id, std::uint16_t subKey) {
+  EnsureSortingTable();
+  std::lock_guard lock(m_mutex);
+  const std::shared_ptr<const BroadcasterTable> table = ActiveTable();
+  // The list is walked once per table: the first entry of each master family.
+  if (m_positionsTable != table.get()) {
+    m_positionOfMaster.clear();
+    for (std::uint32_t i = 0; i < m_sorting.size(); ++i) {
+      m_positionOfMaster.try_emplace(MasterIn(*table, static_cast<std::uint16_t>(m_sorting[i])), i);
+    }
+    m_positionsTable = table.get();
+  }
+  const auto it = m_positionOfMaster.find(MasterIn(*table, id));
+  // A position from 0x7FFF on could not be told from "no position".
+  if (it == m_positionOfMaster.end() || it->second >= 0x7FFF) return kNoSortPosition;
+  return (it->second << 16) + subKey;
+}
+
+std::string CMoxBroadcasterAndSortingTables::GetResourcesFolder() {
+  std::lock_guard lock(m_mutex);
+  return m_resources;
+}
+
+void CMoxBroadcasterAndSortingTables::SetResourcesFolder(std::string folder) {
+  std::lock_guard lock(m_mutex);
+  m_resources = std::move(folder);
+  m_loaded = false;
+  m_loadedTable.reset();
+  m_sortingRead = false;
+  m_sorting.clear();
+  m_positionOfMaster.clear();
+  m_positionsTable = nullptr;
+}
