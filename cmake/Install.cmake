@@ -20,7 +20,7 @@ endforeach()
 # The wizard names itself lumo_Wizard to the desktop (Wayland app id), so the
 # entry and its icon carry that name.
 set(LUMO_DESKTOP_ID lumo_Wizard)
-set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced)
+set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced lumo-channels)
 set(lumo_installed_targets)
 
 # Programs: beside the library, found through $ORIGIN wherever the tree lands.
