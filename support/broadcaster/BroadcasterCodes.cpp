@@ -31,8 +31,18 @@ constexpr std::string_view kTvSystems[] = {"kBroadcasterTVSystemPAL", "kBroadcas
 } // namespace
 
 std::int32_t CountryIndex(std::string_view codeOrName) {
+  // Codes and names differ in length, so only one column needs comparing; the
+  // look-ups of a channel list ask for a code each time.
+  if (codeOrName.size() == 2) {
+    for (std::size_t i = 0; i < std::size(kCountries); ++i) {
+      if (kCountries[i].code[0] == codeOrName[0] && kCountries[i].code[1] == codeOrName[1]) {
+        return static_cast<std::int32_t>(i);
+      }
+    }
+    return -1;
+  }
   for (std::size_t i = 0; i < std::size(kCountries); ++i) {
-    if (kCountries[i].code == codeOrName || kCountries[i].name == codeOrName) return static_cast<std::int32_t>(i);
+    if (kCountries[i].name == codeOrName) return static_cast<std::int32_t>(i);
   }
   return -1;
 }

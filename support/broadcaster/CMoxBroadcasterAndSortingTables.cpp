@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -66,6 +67,7 @@ bool CMoxBroadcasterAndSortingTables::InitBroadcasterTable() {
          static_cast<int>(content.records.size()));
   m_loadedTable = std::make_shared<const BroadcasterTable>(std::move(content));
   m_loaded = true;
+  Publish(m_loadedTable);
   return true;
 }
 
@@ -76,8 +78,23 @@ bool CMoxBroadcasterAndSortingTables::IsLoaded() {
 
 std::shared_ptr<const BroadcasterTable> CMoxBroadcasterAndSortingTables::ActiveTable() {
   if (m_loaded) return m_loadedTable;
-  if (!m_builtinTable) m_builtinTable = std::make_shared<const BroadcasterTable>(broadcaster::BuiltinBroadcasterContent());
+  if (!m_builtinTable) {
+    m_builtinTable = std::make_shared<const BroadcasterTable>(broadcaster::BuiltinBroadcasterContent());
+    Publish(m_builtinTable);
+  }
   return m_builtinTable;
+}
+
+void CMoxBroadcasterAndSortingTables::Publish(const std::shared_ptr<const BroadcasterTable>& table) {
+  if (m_current.load() == table.get()) return;
+  if (std::find(m_everCurrent.begin(), m_everCurrent.end(), table) == m_everCurrent.end()) m_everCurrent.push_back(table);
+  m_current.store(table.get(), std::memory_order_release);
+}
+
+const BroadcasterTable& CMoxBroadcasterAndSortingTables::CurrentTable() {
+  if (const BroadcasterTable* table = m_current.load(std::memory_order_acquire)) return *table;
+  std::lock_guard lock(m_mutex);
+  return *ActiveTable();
 }
 
 std::shared_ptr<const BroadcasterTable> CMoxBroadcasterAndSortingTables::GetBroadcasterTable() {
@@ -177,6 +194,7 @@ void CMoxBroadcasterAndSortingTables::SetResourcesFolder(std::string folder) {
   m_resources = std::move(folder);
   m_loaded = false;
   m_loadedTable.reset();
+  if (m_builtinTable) Publish(m_builtinTable);
   m_sortingRead = false;
   m_sorting.clear();
   m_positionOfMaster.clear();

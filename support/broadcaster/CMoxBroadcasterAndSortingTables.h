@@ -9,6 +9,7 @@
 
 #include "support/broadcaster/BroadcasterTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
   // The loaded table once the file was read, else the built-in one. The table
   // stays valid for as long as the caller holds it.
   std::shared_ptr<const broadcaster::BroadcasterTable> GetBroadcasterTable();
+  // The same without taking a share of it, for look-ups many times a second:
+  // a table that was once current is kept until the process ends.
+  const broadcaster::BroadcasterTable& CurrentTable();
   bool IsLoaded();
 
   std::uint16_t GetMasterId(std::uint16_t id);
@@ -50,6 +54,7 @@ public:
 private:
   CMoxBroadcasterAndSortingTables();
   std::shared_ptr<const broadcaster::BroadcasterTable> ActiveTable();
+  void Publish(const std::shared_ptr<const broadcaster::BroadcasterTable>& table);
   void EnsureSortingTable();
   static std::uint16_t MasterIn(const broadcaster::BroadcasterTable& table, std::uint16_t id);
 
@@ -58,6 +63,8 @@ private:
   bool m_loaded = false;
   std::shared_ptr<const broadcaster::BroadcasterTable> m_loadedTable;
   std::shared_ptr<const broadcaster::BroadcasterTable> m_builtinTable;
+  std::atomic<const broadcaster::BroadcasterTable*> m_current{nullptr};
+  std::vector<std::shared_ptr<const broadcaster::BroadcasterTable>> m_everCurrent;
   bool m_sortingRead = false;
   std::vector<std::int32_t> m_sorting;
   // Master id -> first position in m_sorting, for the table it was built with.

@@ -59,7 +59,8 @@ std::vector<MoxSortResult> CMoxSortChannel::Sort(std::vector<MoxSortInput> chann
     std::uint64_t dvbId = (static_cast<std::uint64_t>(channel.originalNetworkID) << 32) |
                           (static_cast<std::uint64_t>(channel.transportStreamID) << 16) | channel.serviceID;
     const std::uint16_t found = UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(
-        *table, channel.name.c_str(), channel.provider.c_str(), true, false, m_country.c_str(), &dvbId);
+        *table, std::string_view(channel.name), std::string_view(channel.provider), true, false,
+        std::string_view(m_country), &dvbId);
     result.broadcasterId = found != 0 ? found : channel.broadcasterId;
     result.sortKey = result.broadcasterId != 0 ? tables.GetSortPosition(result.broadcasterId, channel.subKey)
                                                : CMoxBroadcasterAndSortingTables::kNoSortPosition;

@@ -32,19 +32,27 @@ struct Collected {
 std::uint16_t UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(const char* name, const char* provider,
                                                                       bool providerFirst, bool providerRequired,
                                                                       const char* country, std::uint64_t* dvbId) {
-  const auto table = CMoxBroadcasterAndSortingTables::Instance().GetBroadcasterTable();
-  return GetBroadcasterIDAndDVBIDFromSatName(*table, name, provider, providerFirst, providerRequired, country, dvbId);
+  const broadcaster::BroadcasterTable& table = CMoxBroadcasterAndSortingTables::Instance().CurrentTable();
+  return GetBroadcasterIDAndDVBIDFromSatName(table, name, provider, providerFirst, providerRequired, country, dvbId);
 }
 
 std::uint16_t UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(const broadcaster::BroadcasterTable& table,
                                                                       const char* name, const char* provider,
                                                                       bool providerFirst, bool providerRequired,
                                                                       const char* country, std::uint64_t* dvbId) {
+  return GetBroadcasterIDAndDVBIDFromSatName(table, std::string_view(name ? name : ""),
+                                             std::string_view(provider ? provider : ""), providerFirst,
+                                             providerRequired, std::string_view(country ? country : ""), dvbId);
+}
+
+std::uint16_t UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(const broadcaster::BroadcasterTable& table,
+                                                                      std::string_view satName,
+                                                                      std::string_view satProvider,
+                                                                      bool providerFirst, bool providerRequired,
+                                                                      std::string_view country, std::uint64_t* dvbId) {
   const std::uint64_t incomingDvbId = dvbId ? *dvbId : 0;
   if (dvbId) *dvbId = 0;
-  if (!name || !*name) return 0;
-  const std::string_view satName = name;
-  const std::string_view satProvider = provider ? provider : "";
+  if (satName.empty()) return 0;
   const std::span<const std::uint32_t> named = table.WithSatName(satName);
   const auto records = table.Records();
 
@@ -61,19 +69,21 @@ std::uint16_t UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(const bro
   if (collected.count == 0) return 0;
 
   std::uint32_t chosen = collected[0];
-  if (country && *country) {
+  if (!country.empty()) {
     // The code is read as at most four characters.
-    const std::string_view code = std::string_view(country).substr(0, 4);
+    const std::string_view code = country.substr(0, 4);
     const std::int32_t countryIndex = broadcaster::CountryIndex(code);
     if (countryIndex != -1) {
       for (std::size_t i = 0; i < collected.count; ++i) {
         const BroadcasterRecord& record = records[collected[i]];
-        if (table.HasIdInCountry(record.id, countryIndex)) {
+        if (table.IdOfRecordHasCountry(collected[i], countryIndex)) {
           chosen = collected[i];
-          broadcaster::MoxLog(broadcaster::kMoxLevelInfo,
+          if (broadcaster::MoxLogEnabled()) {
+            broadcaster::MoxLog(broadcaster::kMoxLevelInfo,
                               "mox: ### multiple stations found -> prefer country %s: %-32s -> icon %-32s\n",
                               std::string(code).c_str(), record.name.c_str(),
                               record.icon.empty() ? "(none)" : record.icon.c_str());
+          }
           break;
         }
       }

@@ -5,6 +5,7 @@
 #include "support/broadcaster/BroadcasterTable.h"
 
 #include <cstdint>
+#include <string_view>
 
 class UOptikBroadcasterID {
 public:
@@ -24,4 +25,9 @@ public:
                                                            const char* name, const char* provider,
                                                            bool providerFirst, bool providerRequired,
                                                            const char* country, std::uint64_t* dvbId);
+  // The same for texts the caller already holds (empty = not given).
+  static std::uint16_t GetBroadcasterIDAndDVBIDFromSatName(const broadcaster::BroadcasterTable& table,
+                                                           std::string_view name, std::string_view provider,
+                                                           bool providerFirst, bool providerRequired,
+                                                           std::string_view country, std::uint64_t* dvbId);
 };
