@@ -1,8 +1,9 @@
-// Any text into the broadcaster file reader. A file that is read must survive a
-// write and a second read unchanged, and its table must answer look-ups by every
-// satellite name it holds the way the records say.
+// Any text into the broadcaster and sort-order file readers. A broadcaster file
+// that is read must survive a write and a second read unchanged, and its table
+// must answer look-ups by every satellite name it holds the way the records say.
 #include "support/broadcaster/BroadcasterDataRules.h"
 #include "support/broadcaster/BroadcasterFile.h"
+#include "support/broadcaster/SortOrderFile.h"
 #include "support/broadcaster/UOptikBroadcasterID.h"
 
 #include <cstdint>
@@ -11,8 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  broadcaster::BroadcasterFileContent content;
   std::string error;
+  std::vector<std::int32_t> order;
+  if (broadcaster::ReadSortOrderFile(text, order, error)) {
+    for (std::int32_t id : order) {
+      if (id <= 0 || id > 0xFFFF) std::abort();
+    }
+  } else if (!order.empty() || error.rfind("line ", 0) != 0) {
+    std::abort();
+  }
+
+  broadcaster::BroadcasterFileContent content;
   if (!broadcaster::ReadBroadcasterFile(text, content, error)) {
     if (error.rfind("line ", 0) != 0 || !content.records.empty()) std::abort();
     return 0;

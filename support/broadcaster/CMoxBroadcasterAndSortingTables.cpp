@@ -5,11 +5,9 @@
 #include "support/broadcaster/BroadcasterCodes.h"
 #include "support/broadcaster/BuiltinBroadcasters.h"
 #include "support/broadcaster/MoxLog.h"
-
-#include <pugixml.hpp>
+#include "support/broadcaster/SortOrderFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 using broadcaster::BroadcasterTable;
@@ -23,13 +21,6 @@ std::string DefaultResourcesFolder() {
   const char* folder = std::getenv("RV_BROADCASTER_DIR");
   if (folder && *folder) return folder;
   return platform::folders::ExecutableFolder();
-}
-
-long long DecimalAttribute(const pugi::xml_node& node, const char* name) {
-  const std::string_view text = node.attribute(name).value();
-  long long value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && ptr == text.data() + text.size() ? value : 0;
 }
 
 } // namespace
@@ -111,32 +102,12 @@ bool CMoxBroadcasterAndSortingTables::UpdateSortingTable() {
   const std::string path = m_resources + "/channelsort_sortorder.xml";
   std::string data;
   std::string error;
-  pugi::xml_document doc;
-  if (platform::files::ReadFile(path, data, kMaxDataFileBytes, &error)) {
-    const pugi::xml_parse_result parsed = doc.load_buffer(data.data(), data.size());
-    if (!parsed) error = std::string("not an XML document at offset ") + std::to_string(parsed.offset);
-  }
-  if (!error.empty()) {
+  if (!platform::files::ReadFile(path, data, kMaxDataFileBytes, &error) ||
+      !broadcaster::ReadSortOrderFile(data, m_sorting, error)) {
     MoxLog(broadcaster::kMoxLevelFailure,
            "CMoxBroadcasterAndSortingTables::UpdateSortingTable(): didn't find sorting tables from resources: %s: %s\n",
            path.c_str(), error.c_str());
     return false;
-  }
-  // Document order, without recursion.
-  pugi::xml_node node = doc.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element && std::string_view(node.name()) == "sorting" &&
-        DecimalAttribute(node, "follow") > 0) {
-      // 0 would end the list early and other values name no broadcaster.
-      const long long id = DecimalAttribute(node, "broadCasterID");
-      if (id > 0 && id <= UINT16_MAX) m_sorting.push_back(static_cast<std::int32_t>(id));
-    }
-    if (node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && !node.next_sibling()) node = node.parent();
-    if (node) node = node.next_sibling();
   }
   MoxLog(broadcaster::kMoxLevelInfo, "CMoxBroadcasterAndSortingTables::UpdateSortingTable(): found %d sorting entries\n",
          static_cast<int>(m_sorting.size()));

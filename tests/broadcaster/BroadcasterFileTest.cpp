@@ -1,5 +1,6 @@
 #include "support/broadcaster/BroadcasterCodes.h"
 #include "support/broadcaster/BroadcasterFile.h"
+#include "support/broadcaster/SortOrderFile.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,24 @@ TEST(BroadcasterFile, WriterAndReaderAgree) {
   EXPECT_EQ(content.records, back.records);
   EXPECT_EQ(5, back.index[0].weight);
   EXPECT_EQ(0, back.index[1].weight);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SortOrderFile, FollowDecidesAndBadTextSaysWhere) {
+  std::vector<std::int32_t> list;
+  std::string error;
+  ASSERT_TRUE(broadcaster::ReadSortOrderFile(
+      "<sortorder><sorting broadCasterID=\"7\" follow=\"1\"/><sorting broadCasterID=\"8\" follow=\"0\"/>"
+      "<sorting broadCasterID=\"9\"/><sorting broadCasterID=\"x\" follow=\"1\"/>"
+      "<sorting broadCasterID=\"70000\" follow=\"1\"/><sorting broadCasterID=\"3\" follow=\"12\"/></sortorder>",
+      list, error));
+  EXPECT_EQ((std::vector<std::int32_t>{7, 3}), list);
+  EXPECT_FALSE(broadcaster::ReadSortOrderFile("<sortorder>\n<sorting broadCasterID=\"7\" follow=\"1\">", list, error));
+  EXPECT_EQ(0u, error.rfind("line 2: not an XML document", 0)) << error;
+  EXPECT_TRUE(list.empty());
 }
 
 } // namespace
