@@ -20,7 +20,7 @@ endforeach()
 # The wizard names itself lumo_Wizard to the desktop (Wayland app id), so the
 # entry and its icon carry that name.
 set(LUMO_DESKTOP_ID lumo_Wizard)
-set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced)
+set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced lumo-channels)
 set(lumo_installed_targets)
 
 # Programs: beside the library, found through $ORIGIN wherever the tree lands.
@@ -65,8 +65,13 @@ if(TARGET lumo_Wizard)
   install(FILES ${lumo_help_files} ${lumo_wizard_pictures} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
 endif()
 if(TARGET RedIviRe OR TARGET lumo-serviced)
-  install(FILES ${lumo_service_files} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR}/service)
+  install(FILES ${lumo_service_files} ${LUMO_DATA_OUTPUT_DIR}/service/stations.xml
+          DESTINATION ${LUMO_INSTALL_PROGRAM_DIR}/service)
+  list(APPEND lumo_installed_targets lumo_station_data)
 endif()
+# The broadcaster and sort-order files: the resources folder is the programs' own.
+file(GLOB lumo_broadcaster_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/broadcasters/*.xml)
+install(FILES ${lumo_broadcaster_files} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
 
 # Desktop entry and icon, for the wizard only. Sized PNGs only when the build
 # machine can render the SVG; every current desktop reads the scalable one.
