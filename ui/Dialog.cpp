@@ -5,6 +5,7 @@
 #include "support/trace/RVTrace.h"
 #include "ui/DialogWidget.h"
 #include "ui/Ids.h"
+#include "ui/TabOrder.h"
 #include "ui/WindowImpl.h"
 
 namespace ui {
@@ -128,6 +129,14 @@ QWidget* Dialog::CreateWindowWidget(QWidget* parentWidget) {
   w->setWindowTitle(QString::fromStdString(t->caption));
   w->setFixedSize(DialogUnitsToPixelsX(t->width), DialogUnitsToPixelsY(t->height));
   Impl().BuildControls(w, *t);
+  // Fields first, in reading order, then the push buttons.
+  std::vector<QWidget*> fields, buttons;
+  for (const ControlRecord& r : Impl().controls) {
+    const bool push = r.kind == ControlKind::Button || r.kind == ControlKind::DefaultButton;
+    (push ? buttons : fields).push_back(r.widget);
+  }
+  SetTabOrder(fields, InReadingOrder(buttons));
+  if (QWidget* first = FirstField(fields, w)) first->setFocus(Qt::TabFocusReason);
   return w;
 }
 
