@@ -1,5 +1,7 @@
 #include "lumoSetup/Clumo_PropSheet.h"
 
+#include <QIcon>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr char kBannerFile[] = "lumo_Wizard_Banner.bmp";
 constexpr char kHeaderBitmap[] = ":/lumoSetup/131.png";
+constexpr char kProductIcon[] = ":/lumoSetup/lumo_Wizard.svg";
 constexpr char16_t kProduct[] = u"55";
 constexpr char16_t kInitialProxy[] = u"0.0.0.0";
 constexpr std::size_t kValidUntilChars = 128;
@@ -80,6 +83,7 @@ bool Clumo_PropSheet::OnInitDialog() {
   for (int id : kButtonIds) {
     SetDlgItemText(id, LoadString(static_cast<unsigned>(id)));
   }
+  Widget()->setWindowIcon(QIcon(kProductIcon));
   return ui::PropertySheet::OnInitDialog();
 }
 
