@@ -13,6 +13,7 @@
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardHelp.h"
 #include "lumoSetup/WizardText.h"
+#include "platform/folders/Folders.h"
 #include "settings/SettingsEnvironment.h"
 #include "support/localize/RVLocalize.h"
 #include "support/trace/RVTrace.h"
@@ -51,16 +52,34 @@ TEST(WizardHelp, FileFollowsTheLanguageWithEnglishForTheRest) {
   const fs::path dir = fs::temp_directory_path() / ("lumo-help-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string program = (dir / "lumo_Wizard").string();
-  std::ofstream(dir / "lumo_Wizard_deu.chm") << "x";
+  for (const char* file : {"lumo_Wizard_deu.chm", "lumo_Wizard_fra.html", "lumo_Wizard_eng.html"})
+    std::ofstream(dir / file) << "x";
 
   EXPECT_EQ(HelpFilePath(1031, program), program + "_deu.chm");
+  EXPECT_EQ(HelpFilePath(2055, program), program + "_deu.chm");   // Swiss German: German
   EXPECT_EQ(HelpFilePath(1036, program), program + "_fra.html");  // no compiled help: the page
+  EXPECT_EQ(HelpFilePath(3084, program), program + "_fra.html");  // Canadian French
+  EXPECT_EQ(HelpFilePath(1040, program), program + "_eng.html");  // Italian ships no help: English
   EXPECT_EQ(HelpFilePath(1039, program), program + "_eng.html");  // a language without a code
   EXPECT_EQ(HelpFilePath(2057, program + ".exe"), program + "_eng.html");
   EXPECT_STREQ(GetLanguageCode(1043), "nla");
   EXPECT_STREQ(GetLanguageCode(2052), "zho");
   EXPECT_EQ(GetLanguageCode(1039), nullptr);
   fs::remove_all(dir);
+}
+
+TEST(WizardHelp, EveryShippedLanguageHasItsPage) {
+  const fs::path folder = fs::path(platform::folders::ExecutableFolder());
+  for (const char* code : {"eng", "deu", "fra", "esl"}) {
+    const fs::path page = folder / (std::string("lumo_Wizard_") + code + ".html");
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<html lang=\""), std::string::npos) << page;
+  }
+  // Spanish as most users have it (modern sort) finds its page too.
+  EXPECT_EQ(fs::path(HelpFilePath(3082, (folder / "lumo_Wizard").string())).filename(), "lumo_Wizard_esl.html");
 }
 
 TEST(WizardHelp, EveryPageAndTheSheetOpenTheSameFile) {

@@ -57,7 +57,7 @@ TEST_F(EntryPagesTest, WalksForwardAndBackWithoutLoadingTargetsTwice) {
     EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE10);
     EXPECT_FALSE(w.ButtonShown(ui::kIdWizBack));
     EXPECT_TRUE(w.sheet.m_Page10.IsItemChecked(IDC_PAGE10_RADIO_NEW));
-    EXPECT_EQ(Text(w.sheet.m_Page10, IDC_PAGE10_RADIO_LATER), "No, I will use lumo later.");
+    EXPECT_EQ(Text(w.sheet.m_Page10, IDC_PAGE10_RADIO_LATER), "No, I will use lumo &later.");
 
     // Without a click page 1.0 goes on as "create new account".
     ASSERT_TRUE(w.Next());
