@@ -17,6 +17,7 @@
 #include "platform/winmsg/WinMsg.h"
 #include "settings/CSettingsContainer.h"
 #include "settings/ProxyAndFolders.h"
+#include "settings/ScrambledText.h"
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "ui/Ids.h"
@@ -166,17 +167,24 @@ void Clumo_PropSheet::GetSystemProxyString(char16_t* out, int size) {
   }
 }
 
-void Clumo_PropSheet::StoreSettings() {
+bool Clumo_PropSheet::CanStoreAccount(const std::string& login, const std::string& password) const {
+  return RV_CanScramble(login) && RV_CanScramble(password) &&
+         RV_CanScramble(textutil::BufferToUtf8(m_LumoSettings.szProxy, LUMO_TEXT_CHARS));
+}
+
+bool Clumo_PropSheet::StoreSettings() {
   TracePrint(5, RVDEBUG_CTX_WIZARD, "lumo setup wizard: store settings into NorvelDVR.ini.\n");
-  // Loads the current file, so every other setting keeps its value; the
-  // container saves once more when it goes.
-  CSettingsContainer container(1, 1);
+  // Loads the current file, so every other setting keeps its value.
+  CSettingsContainer container(0, 1);
   RV_SETTINGS_LUMO& lumo = container.Settings().lumo;
   std::memcpy(&lumo.settings, &m_LumoSettings, sizeof m_LumoSettings);
   lumo.bEnable = 1;
-  container.SaveSettings();
-
+  if (container.SaveSettings() != 1) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "lumo setup wizard: the settings could not be stored.\n");
+    return false;
+  }
   if (const auto window = platform::winmsg::FindWindowByTitle(DvrName())) {
     platform::winmsg::PostMessage(*window, WM_LUMO_SETTINGS_CHANGED, 0, 0);
   }
+  return true;
 }

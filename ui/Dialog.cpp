@@ -73,6 +73,7 @@ bool Dialog::UpdateData(bool saveAndValidate) {
   }
   DataExchange dx(*this, saveAndValidate);
   DoDataExchange(dx);
+  m_nFailedControl = dx.FailedId();
   if (dx.Failed()) {
     TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::Dialog::UpdateData() - control %d of dialog %d holds no valid value\n",
                dx.FailedId(), m_nTemplate);
