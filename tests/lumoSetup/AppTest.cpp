@@ -12,6 +12,8 @@
 #include "lumoSetup/CNorvelDvrLumoSetupApp.h"
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardHelp.h"
+#include "lumoSetup/WizardOptions.h"
+#include "tests/common/TestSupport.h"
 #include "lumoSetup/WizardText.h"
 #include "platform/folders/Folders.h"
 #include "settings/SettingsEnvironment.h"
@@ -144,6 +146,27 @@ TEST(WizardSheet, HeadersButtonsAndPictures) {
   EXPECT_FALSE(w.timedOut);
 }
 
+TEST(WizardApp, HelpAndVersionWithoutADisplayAndTheExitStatus) {
+  Environment env;
+  const std::string err = env.Root() + "/stderr.txt";
+  // No display at all: the answers must come before the window system is asked.
+  const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
+                              testsupport::ShellQuote(testsupport::BuiltProgram("lumo_Wizard"));
+  for (const char* option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    const testsupport::ToolRun run = testsupport::RunProgram("sh", {"-c", program + " " + option}, err);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (std::string(option) == "--version") {
+      EXPECT_EQ(run.out.rfind("lumo_Wizard ", 0), 0u) << run.out;
+    } else {
+      for (const char* part : {"Usage: lumo_Wizard", "-DbgPages", "-DbgSleep", "--version", "Exit status: 0 after Finish"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    }
+  }
+  EXPECT_EQ(WizardExitCode(ui::kIdWizFinish), 0);
+  for (int left : {ui::kIdCancel, 0, -1}) EXPECT_EQ(WizardExitCode(left), 1) << left;
+}
+
 TEST(WizardApp, StartUpWritesItsTraceLog) {
   Environment env;
   const std::string log = CNorvelDvrLumoSetupApp::LogFilePath();
@@ -157,7 +180,7 @@ TEST(WizardApp, StartUpWritesItsTraceLog) {
   EXPECT_FALSE(app.InitInstance());
   // Level 2: only failures are written; the firewall is missing here.
   TracePrint(2, RVDEBUG_CTX_WIZARD, "marker line\n");
-  app.ExitInstance();
+  EXPECT_EQ(app.ExitInstance(), 1);  // left without storing
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();
