@@ -137,7 +137,7 @@ QWidget* Dialog::CreateWindowWidget(QWidget* parentWidget) {
     (push ? buttons : fields).push_back(r.widget);
   }
   SetTabOrder(fields, InReadingOrder(buttons));
-  if (QWidget* first = FirstField(fields, w)) first->setFocus(Qt::TabFocusReason);
+  if (QWidget* first = FirstField(fields, w)) first->setFocus(Qt::OtherFocusReason);
   return w;
 }
 

@@ -362,7 +362,7 @@ void PropertySheet::ShowActivePage() {
   for (int id : {kIdWizFinish, kIdWizNext}) {
     if (focus == nullptr && IsItemVisible(id) && IsItemEnabled(id)) focus = Control(id);
   }
-  if (focus != nullptr) focus->setFocus(Qt::TabFocusReason);
+  if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);  // no text selected by it
 }
 
 bool PropertySheet::OnInitDialog() {
