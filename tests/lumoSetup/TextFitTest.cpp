@@ -10,6 +10,8 @@
 #include "WizardTestSupport.h"
 #include "lumoSetup/CPageProxy.h"
 #include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardText.h"
+#include "support/text/Text.h"
 #include "platform/folders/Folders.h"
 #include "support/localize/RVLocalize.h"
 #include "ui/ControlFit.h"
@@ -58,6 +60,18 @@ std::vector<std::pair<std::uint16_t, std::string>> ShippedLanguages() {
   return languages;
 }
 
+// The service's longest text in the language, and the wizard's own reasons.
+std::vector<std::string> LongestReasons(std::uint16_t languageId) {
+  std::string longest;
+  for (std::uint32_t code = RVEPG_ERR_INVALID_ARGUMENT - 16; code < RVEPG_ERR_INVALID_ARGUMENT + 0x100; ++code) {
+    char16_t text[RVEPG_ERROR_TEXT_CHARS] = {};
+    RVEPG_GetErrorString(code, languageId, text, RVEPG_ERROR_TEXT_CHARS);
+    const std::string utf8 = textutil::Utf16ToUtf8(text);
+    if (utf8.size() > longest.size()) longest = utf8;
+  }
+  return {longest, LoadString(IDS_CANNOT_STORE_CHARACTERS)};
+}
+
 TEST(TextFit, EveryPageAndDialogInEveryShippedLanguage) {
   Environment env;
   CountingService service;
@@ -80,9 +94,27 @@ TEST(TextFit, EveryPageAndDialogInEveryShippedLanguage) {
       for (int id : {ui::kIdWizBack, ui::kIdWizNext, ui::kIdWizFinish, ui::kIdCancel, ui::kIdHelp}) {
         EXPECT_TRUE(ui::TextFits(w.sheet.Control(id))) << file << ", button " << id;
       }
+      // The boxes that show what went wrong, with the longest text each may get.
+      const std::vector<std::string> reasons = LongestReasons(languageId);
+      const std::pair<ui::Window*, int> boxes[] = {{&w.sheet.m_PageTargets, IDC_TARGETS_ERROR},
+                                                   {&w.sheet.m_Page20, IDC_PAGE20_ERROR},
+                                                   {&w.sheet.m_Page21, IDC_PAGE21_ERROR},
+                                                   {&w.sheet.m_Page30, IDC_PAGE30_ERROR}};
+      for (const auto& [page, box] : boxes) {
+        for (const std::string& reason : reasons) {
+          page->SetDlgItemText(box, reason);
+          ExpectFits(*page, file + ", error box " + std::to_string(box));
+        }
+        page->SetDlgItemText(box, "");
+      }
+      w.sheet.m_Page31.SetDlgItemText(IDC_FINISH_TEXT, LoadStringWithDvrName(IDS_STORE_FAILED));
+      ExpectFits(w.sheet.m_Page31, file + ", finish text");
       CPageProxy dialog(w.sheet.m_LumoSettings.szProxy, LUMO_TEXT_CHARS, &w.sheet.m_PageTargets);
       uit::RunModal(dialog, [&] {
         ExpectFits(dialog, file + ", proxy dialog");
+        dialog.SetDlgItemText(IDC_PAGEPROXY_TEXT, FormatText(LoadString(IDS_PROXY_FIELD_INVALID),
+                                                             dialog.GetDlgItemText(IDC_PAGEPROXY_USER_LABEL)));
+        ExpectFits(dialog, file + ", proxy dialog naming a field");
         dialog.EndDialog(ui::kIdCancel);
       });
       w.Cancel();
