@@ -151,7 +151,7 @@ TEST(WizardApp, HelpAndVersionWithoutADisplayAndTheExitStatus) {
   const std::string err = env.Root() + "/stderr.txt";
   // No display at all: the answers must come before the window system is asked.
   const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
-                              testsupport::ShellQuote(testsupport::BuiltProgram("lumo_Wizard"));
+                              testsupport::ShellQuote(platform::folders::ExecutableFolder() + "/lumo_Wizard");
   for (const char* option : {"--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
     const testsupport::ToolRun run = testsupport::RunProgram("sh", {"-c", program + " " + option}, err);
