@@ -256,7 +256,9 @@ TEST_F(LumoSettingsTool, AnIniPathTheProgramsCannotHoldIsRefused) {
     const ToolRun run = testsupport::RunProgram(testsupport::BuiltProgram("lumo-settings"),
                                                 {"--ini", path, "set", "Main", "Volume", "3"}, m_root + "/stderr.txt");
     EXPECT_EQ(run.exitCode, length < 260 ? 0 : 2) << run.err;
-    if (length >= 260) EXPECT_TRUE(Has(run.err, "too long")) << run.err;
+    if (length >= 260) {
+      EXPECT_TRUE(Has(run.err, "too long")) << run.err;
+    }
     EXPECT_EQ(fs::exists(path), length < 260);
     // Nothing under a cut name either: only the 259-character file is there.
     std::size_t files = 0;
