@@ -68,9 +68,7 @@ int Fail(const char* format, const std::string& a, const std::string& b = {}) {
 // tells it even when the command itself went well.
 int Checked(const CSettingsContainer& container, int status) {
   if (!container.KeptCopy().empty()) {
-    lumo::tools::PrintWarning(kTool, container.Environment().strIniPath.empty() ? container.KeptCopy()
-                                                                                   : "the damaged file was kept as " +
-                                                                                         container.KeptCopy());
+    lumo::tools::PrintWarning(kTool, "the damaged file was kept as " + container.KeptCopy());
     return kExitFailure;
   }
   if (!container.LoadProblem().empty()) {
@@ -171,12 +169,12 @@ int Set(const Options& options) {
 
   std::vector<RVSettingsChange> changes;
   container.ValidateSettings(&settings, 1, &changes);
-  const bool damaged = !container.LoadProblem().empty();
-  if (damaged) lumo::tools::PrintWarning(kTool, container.LoadProblem());
+  if (!container.LoadProblem().empty()) lumo::tools::PrintWarning(kTool, container.LoadProblem());
   std::string path;
   container.GetIniPath(path);
   if (container.SaveSettings() != 1) return Fail("%s could not be written", path);
-  int status = Checked(container, kExitOk);
+  // A damaged file was moved aside before the save: said, and status 1.
+  const int status = Checked(container, kExitOk);
   for (const RVSettingsChange& change : changes) {
     if (change.key != &row) continue;
     std::printf("%s: %s %s; stored %s\n", name.c_str(), change.before.c_str(),
@@ -184,7 +182,7 @@ int Set(const Options& options) {
     return kExitFailure;
   }
   std::printf("%s = %s\n", name.c_str(), RefText(settings, ref, options.reveal).c_str());
-  return damaged ? kExitFailure : status;
+  return status;
 }
 
 int Validate(const Options& options) {
