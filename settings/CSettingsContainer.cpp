@@ -275,7 +275,8 @@ int CSettingsContainer::LoadSettings() {
 }
 
 bool CSettingsContainer::KeyChanged(const Batch& ini, const RVSettingsKey& row) const {
-  if (!m_bLoaded) return true;
+  // A key that is never read has no loaded value to compare with: every save writes it.
+  if (!m_bLoaded || row.Has(RV_KEY_SAVE_ONLY)) return true;
   const void* now = RV_KeyField(m_Settings, row);
   const void* then = RV_KeyField(m_Loaded, row);
   if (row.type == RVKeyType::Text || row.type == RVKeyType::Scrambled) {
