@@ -20,15 +20,51 @@ endforeach()
 # The wizard names itself lumo_Wizard to the desktop (Wayland app id), so the
 # entry and its icon carry that name.
 set(LUMO_DESKTOP_ID lumo_Wizard)
-set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced lumo-channels)
+# The programs in <prefix>/bin, each with the one line its manual page says about
+# it ("program|description"); a new tool is one line here.
+set(LUMO_USER_PROGRAMS
+  "lumo_Wizard|set up a lumo TV-guide account for the TV application"
+  "lumo-settings|show, change, check and reset the TV application's settings file"
+  "oemtool|decrypt, encrypt and show the OEM configuration OEM.xml"
+  "lumo-serviced|the lumo TV-guide service over HTTP"
+  "lumo-channels|show, convert, check and look up the TV application's channel databases")
 set(lumo_installed_targets)
+
+# lumo_man_page(PROGRAM DESCRIPTION): PROGRAM.1.gz made from the program's --help
+# at build time, into <prefix>/share/man/man1.
+find_program(LUMO_HELP2MAN help2man)
+function(lumo_man_page program description)
+  if(NOT LUMO_HELP2MAN)
+    message(WARNING "help2man not found: no manual page for ${program} (scripts/install-deps.sh installs it)")
+    return()
+  endif()
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  add_custom_command(
+    OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    # No display and no user folders are needed to print the help.
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            ${LUMO_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            --name=${description} --output=${page} $<TARGET_FILE:${program}>
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${program}
+    COMMENT "Manual page of ${program}"
+    VERBATIM)
+  add_custom_target(${program}_man ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(lumo_installed_targets ${lumo_installed_targets} ${program}_man PARENT_SCOPE)
+endfunction()
 
 # Programs: beside the library, found through $ORIGIN wherever the tree lands.
 file(RELATIVE_PATH lumo_bin_to_programs "/p/${CMAKE_INSTALL_BINDIR}" "/p/${LUMO_INSTALL_PROGRAM_DIR}")
 set(lumo_link_dir ${PROJECT_BINARY_DIR}/install-links)
 file(REMOVE_RECURSE ${lumo_link_dir})
 file(MAKE_DIRECTORY ${lumo_link_dir})
-foreach(program IN LISTS LUMO_USER_PROGRAMS)
+foreach(entry IN LISTS LUMO_USER_PROGRAMS)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} program)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 description)
   if(NOT TARGET ${program})
     continue()
   endif()
@@ -37,7 +73,11 @@ foreach(program IN LISTS LUMO_USER_PROGRAMS)
   file(CREATE_LINK ${lumo_bin_to_programs}/${program} ${lumo_link_dir}/${program} SYMBOLIC)
   install(FILES ${lumo_link_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND lumo_installed_targets ${program})
+  lumo_man_page(${program} "${description}")
 endforeach()
+
+# The copyright file in the machine-readable format Debian policy asks for.
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumo-setup)
 
 # Shared libraries: the trace log, the service library and its network module,
 # each finding the others beside it.
@@ -78,6 +118,8 @@ install(FILES ${lumo_broadcaster_files} DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
 if(TARGET lumo_Wizard)
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/${LUMO_DESKTOP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/invalid.lumo.Setup.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   set(lumo_icon_svg ${PROJECT_SOURCE_DIR}/data/desktop/${LUMO_DESKTOP_ID}.svg)
   install(FILES ${lumo_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   find_program(LUMO_RSVG_CONVERT rsvg-convert)
@@ -121,8 +163,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(TARGET lumo_Wizard)
   # Menus and icon caches are refreshed by the triggers of these packages.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, hicolor-icon-theme")
+  # The window icon is an SVG drawn by the Qt SVG plugins.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, hicolor-icon-theme, libqt6svg6")
 endif()
+# The libraries live in the package's private folder, so CPack's maintainer
+# scripts that run ldconfig for anything below /usr/lib are replaced.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/debian/postinst
+    ${PROJECT_SOURCE_DIR}/data/debian/postrm)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/")
 include(CPack)

@@ -1,4 +1,4 @@
-// The texts of the service result codes, English and German.
+// The texts of the service result codes in English, German, French and Spanish.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,8 @@
 
 namespace epgservice {
 
-// German for primary language 0x07, English for every other language id. An
+// German, French or Spanish for their primary languages (0x07, 0x0C, 0x0A),
+// English for every other language id and for a text a language lacks. An
 // unknown code gets a text that names it.
 std::string ErrorText(std::uint32_t code, std::uint16_t languageId);
 bool IsKnownCode(std::uint32_t code);

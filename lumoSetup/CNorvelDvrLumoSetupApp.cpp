@@ -7,6 +7,7 @@
 
 #include "lumoSetup/Clumo_PropSheet.h"
 #include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardOptions.h"
 #include "lumoSetup/WizardText.h"
 #include "lumoSetup/WizardTrace.h"
 #include "settings/ProxyAndFolders.h"
@@ -98,12 +99,12 @@ bool CNorvelDvrLumoSetupApp::InitInstance() {
   Clumo_PropSheet sheet(options.caption, nullptr, 0);
   sheet.m_bDbgPages = options.dbgPages;
   sheet.m_bDbgSleep = options.dbgSleep;
-  sheet.DoModal();
+  m_nSheetResult = sheet.DoModal();
   return false;
 }
 
 int CNorvelDvrLumoSetupApp::ExitInstance() {
   TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
   SetWizardLogFile({});
-  return 0;
+  return WizardExitCode(m_nSheetResult);
 }

@@ -21,6 +21,8 @@ public:
 
   // Runs the wizard; false, so that the program ends afterwards.
   bool InitInstance();
+  // The program's exit status: 0 after Finish, 1 when the wizard was left
+  // without storing.
   int ExitInstance();
 
   // Tells the settings layer the localiser's language and the display's screens.
@@ -31,4 +33,5 @@ public:
 
 private:
   std::string m_strCommandLine;
+  int m_nSheetResult = 0;
 };

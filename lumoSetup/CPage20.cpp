@@ -3,6 +3,7 @@
 #include "lumoSetup/Clumo_PropSheet.h"
 #include "lumoSetup/LumoService.h"
 #include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardText.h"
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "ui/Ids.h"
@@ -64,6 +65,9 @@ int CPage20::OnWizardNext() {
   UpdateData(true);
   if (m_strPassword != m_strPassword2) {
     return ShowError(GetErrorText(RVEPG_ERR_PASSWORDS_DIFFER));
+  }
+  if (!m_pSheet->CanStoreAccount(m_strLogin, m_strPassword)) {
+    return ShowError(LoadString(IDS_CANNOT_STORE_CHARACTERS));
   }
   LUMO_SETTINGS& settings = m_pSheet->m_LumoSettings;
   textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, m_strLogin);

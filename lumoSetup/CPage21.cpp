@@ -2,6 +2,7 @@
 
 #include "lumoSetup/Clumo_PropSheet.h"
 #include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardText.h"
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "ui/Ids.h"
@@ -59,6 +60,9 @@ int CPage21::OnWizardBack() {
 
 int CPage21::OnWizardNext() {
   UpdateData(true);
+  if (!m_pSheet->CanStoreAccount(m_strLogin, m_strPassword)) {
+    return ShowError(LoadString(IDS_CANNOT_STORE_CHARACTERS));
+  }
   LUMO_SETTINGS& settings = m_pSheet->m_LumoSettings;
   textutil::CopyBounded(settings.szLogin, LUMO_TEXT_CHARS, m_strLogin);
   textutil::CopyBounded(settings.szPassword, LUMO_TEXT_CHARS, m_strPassword);

@@ -79,7 +79,4 @@ int CPage30::OnWizardBack() {
   return IDD_PAGE20;
 }
 
-bool CPage30::OnWizardFinish() {
-  m_pSheet->StoreSettings();
-  return true;
-}
+bool CPage30::OnWizardFinish() { return StoreOnFinish(); }

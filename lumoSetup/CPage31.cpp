@@ -41,7 +41,4 @@ int CPage31::OnWizardBack() {
   return IDD_PAGE21;
 }
 
-bool CPage31::OnWizardFinish() {
-  m_pSheet->StoreSettings();
-  return true;
-}
+bool CPage31::OnWizardFinish() { return StoreOnFinish(); }

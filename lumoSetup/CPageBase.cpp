@@ -8,6 +8,7 @@
 #include "lumoSetup/LumoService.h"
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardHelp.h"
+#include "lumoSetup/WizardText.h"
 #include "lumoSetup/WizardTrace.h"
 #include "platform/folders/Folders.h"
 #include "settings/ProxyAndFolders.h"
@@ -35,6 +36,12 @@ bool CPageBase::OnInitDialog() {
   ui::LocalizableWindow texts(*this);
   RV_GetLocalizer().LocalizeDialog(&texts, 0);
   return ui::PropertyPage::OnInitDialog();
+}
+
+bool CPageBase::StoreOnFinish() {
+  if (m_pSheet->StoreSettings()) return true;
+  SetDlgItemText(IDC_FINISH_TEXT, LoadStringWithDvrName(IDS_STORE_FAILED));
+  return false;
 }
 
 bool CPageBase::OnKillActive() {

@@ -47,6 +47,10 @@ protected:
   // Shows the waiting dialog unless the call has returned meanwhile.
   void ProgressThreadProc();
 
+  // Finish on a result page: the settings stored, or the page says why not and
+  // the wizard stays.
+  bool StoreOnFinish();
+
   // The result pages' buttons: no Next; Finish, enabled once the service period is
   // confirmed; Back and Cancel only while it is not (the account exists then).
   void ShowResultButtons(bool serviceValid);

@@ -4,6 +4,7 @@
 #include "lumoSetup/WizardTemplates.h"
 #include "lumoSetup/WizardText.h"
 #include "settings/ProxyAndFolders.h"
+#include "settings/ScrambledText.h"
 #include "support/localize/RVLocalize.h"
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
@@ -13,6 +14,32 @@ namespace {
 
 constexpr std::size_t kCredentialChars = 128;
 constexpr int kFieldIds[] = {IDC_PAGEPROXY_IP, IDC_PAGEPROXY_PORT, IDC_PAGEPROXY_USER, IDC_PAGEPROXY_PASSWORD};
+
+struct FieldLabel {
+  int field;
+  int label;
+};
+constexpr FieldLabel kLabels[] = {{IDC_PAGEPROXY_IP, IDC_PAGEPROXY_IP_LABEL},
+                                  {IDC_PAGEPROXY_PORT, IDC_PAGEPROXY_PORT_LABEL},
+                                  {IDC_PAGEPROXY_USER, IDC_PAGEPROXY_USER_LABEL},
+                                  {IDC_PAGEPROXY_PASSWORD, IDC_PAGEPROXY_PASSWORD_LABEL}};
+
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = std::stoi(text);
+  return port >= 1 && port <= 65535;
+}
+
+// A label as the user reads it: no mnemonic mark, no colon.
+std::string Plain(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    out += text[i];
+  }
+  while (!out.empty() && (out.back() == ':' || out.back() == ' ')) out.pop_back();
+  return out;
+}
 
 } // namespace
 
@@ -37,7 +64,14 @@ std::string CPageProxy::AddressText(std::uint32_t address) {
 void CPageProxy::DoDataExchange(ui::DataExchange& dx) {
   dx.IpAddress(IDC_PAGEPROXY_IP, m_dwIP);
   dx.Text(IDC_PAGEPROXY_IP_TEXT, m_strIP);
-  dx.Text(IDC_PAGEPROXY_PORT, m_nPort);
+  // An empty port is no port; anything else must be one.
+  std::string port = m_nPort > 0 ? std::to_string(m_nPort) : std::string();
+  dx.Text(IDC_PAGEPROXY_PORT, port);
+  if (dx.SaveAndValidate()) {
+    int value = 0;
+    if (!port.empty() && !ParsePort(port, value)) dx.Fail(IDC_PAGEPROXY_PORT);
+    else m_nPort = value;
+  }
   dx.Text(IDC_PAGEPROXY_USER, m_strUser);
   dx.Text(IDC_PAGEPROXY_PASSWORD, m_strPassword);
 }
@@ -112,20 +146,45 @@ void CPageProxy::OnIpFieldChangedPageproxyIp() {
   SetDlgItemText(IDC_PAGEPROXY_IP_TEXT, m_strIP);
 }
 
+void CPageProxy::ShowFieldError(int field) {
+  std::string label;
+  for (const FieldLabel& row : kLabels) {
+    if (row.field == field) label = Plain(GetDlgItemText(row.label));
+  }
+  SetDlgItemText(IDC_PAGEPROXY_TEXT, FormatText(LoadString(IDS_PROXY_FIELD_INVALID), label));
+  SetItemFocus(field);
+}
+
 void CPageProxy::OnOK() {
+  // Without "use proxy" nothing of the fields is used.
+  const bool ticked = IsItemChecked(IDC_PAGEPROXY_CHK_PROXY);
   if (!UpdateData(true)) {
-    return;  // the control that holds no valid value has the focus
+    if (ticked) {
+      ShowFieldError(FailedControl());
+      return;
+    }
+    m_nPort = 0;
+  }
+  char16_t text[kProxyChars] = {};
+  if (ticked) {
+    // The settings file keeps the proxy text scrambled in Windows-1252.
+    for (const auto& [field, value] : {std::pair{IDC_PAGEPROXY_USER, &m_strUser},
+                                       std::pair{IDC_PAGEPROXY_PASSWORD, &m_strPassword}}) {
+      if (!RV_CanScramble(*value)) {
+        ShowFieldError(field);
+        return;
+      }
+    }
+    const std::u16string user = textutil::Utf8ToUtf16(m_strUser);
+    const std::u16string password = textutil::Utf8ToUtf16(m_strPassword);
+    if (!RV_ProxyToString(m_dwIP, m_nPort, user.c_str(), password.c_str(), text, kProxyChars)) {
+      // Too long together, or a character the proxy text cannot carry.
+      ShowFieldError(m_strPassword.empty() ? IDC_PAGEPROXY_USER : IDC_PAGEPROXY_PASSWORD);
+      return;
+    }
   }
   if (m_pszTarget && m_nTargetCapacity > 0) {
-    char16_t text[kProxyChars] = {};
-    bool written = false;
-    // Without "use proxy" the string stays empty: no proxy.
-    if (IsItemChecked(IDC_PAGEPROXY_CHK_PROXY)) {
-      const std::u16string user = textutil::Utf8ToUtf16(m_strUser);
-      const std::u16string password = textutil::Utf8ToUtf16(m_strPassword);
-      written = RV_ProxyToString(m_dwIP, m_nPort, user.c_str(), password.c_str(), text, kProxyChars);
-    }
-    textutil::CopyBounded(m_pszTarget, m_nTargetCapacity, written ? std::u16string_view(text) : u"");
+    textutil::CopyBounded(m_pszTarget, m_nTargetCapacity, ticked ? std::u16string_view(text) : u"");
   }
   EndDialog(ui::kIdOk);
 }

@@ -36,5 +36,7 @@ protected:
   void OnOK() override;
 
   void OnBnClickedPageproxyChkProxy();
+  // Says which field cannot be used (by its label) and puts the focus there.
+  void ShowFieldError(int field);
   void OnIpFieldChangedPageproxyIp();
 };

@@ -85,6 +85,7 @@ void CPageTargets::LoadTargets() {
       TracePrint(5, RVDEBUG_CTX_WIZARD,
                  "lumo setup wizard: Enable proxy button to change network settings.\n");
       ShowItem(IDC_TARGETS_PROXY, true);
+      SetItemFocus(IDC_TARGETS_PROXY);
     }
     return;
   }
@@ -122,6 +123,7 @@ void CPageTargets::LoadTargets() {
     ShowSelectedTarget();
   }
   m_pSheet->EnableItem(ui::kIdWizNext, true);
+  SetItemFocus(IDC_TARGETS_COUNTRY);  // the page's first field, now that it can be used
 }
 
 void CPageTargets::ShowSelectedTarget() {

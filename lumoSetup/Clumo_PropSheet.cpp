@@ -1,5 +1,7 @@
 #include "lumoSetup/Clumo_PropSheet.h"
 
+#include <QIcon>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "platform/winmsg/WinMsg.h"
 #include "settings/CSettingsContainer.h"
 #include "settings/ProxyAndFolders.h"
+#include "settings/ScrambledText.h"
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "ui/Ids.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr char kBannerFile[] = "lumo_Wizard_Banner.bmp";
 constexpr char kHeaderBitmap[] = ":/lumoSetup/131.png";
+constexpr char kProductIcon[] = ":/lumoSetup/lumo_Wizard.svg";
 constexpr char16_t kProduct[] = u"55";
 constexpr char16_t kInitialProxy[] = u"0.0.0.0";
 constexpr std::size_t kValidUntilChars = 128;
@@ -80,6 +84,7 @@ bool Clumo_PropSheet::OnInitDialog() {
   for (int id : kButtonIds) {
     SetDlgItemText(id, LoadString(static_cast<unsigned>(id)));
   }
+  Widget()->setWindowIcon(QIcon(kProductIcon));
   return ui::PropertySheet::OnInitDialog();
 }
 
@@ -162,17 +167,24 @@ void Clumo_PropSheet::GetSystemProxyString(char16_t* out, int size) {
   }
 }
 
-void Clumo_PropSheet::StoreSettings() {
+bool Clumo_PropSheet::CanStoreAccount(const std::string& login, const std::string& password) const {
+  return RV_CanScramble(login) && RV_CanScramble(password) &&
+         RV_CanScramble(textutil::BufferToUtf8(m_LumoSettings.szProxy, LUMO_TEXT_CHARS));
+}
+
+bool Clumo_PropSheet::StoreSettings() {
   TracePrint(5, RVDEBUG_CTX_WIZARD, "lumo setup wizard: store settings into NorvelDVR.ini.\n");
-  // Loads the current file, so every other setting keeps its value; the
-  // container saves once more when it goes.
-  CSettingsContainer container(1, 1);
+  // Loads the current file, so every other setting keeps its value.
+  CSettingsContainer container(0, 1);
   RV_SETTINGS_LUMO& lumo = container.Settings().lumo;
   std::memcpy(&lumo.settings, &m_LumoSettings, sizeof m_LumoSettings);
   lumo.bEnable = 1;
-  container.SaveSettings();
-
+  if (container.SaveSettings() != 1) {
+    TracePrint(2, RVDEBUG_CTX_WIZARD, "lumo setup wizard: the settings could not be stored.\n");
+    return false;
+  }
   if (const auto window = platform::winmsg::FindWindowByTitle(DvrName())) {
     platform::winmsg::PostMessage(*window, WM_LUMO_SETTINGS_CHANGED, 0, 0);
   }
+  return true;
 }

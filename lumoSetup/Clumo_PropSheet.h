@@ -34,8 +34,12 @@ public:
   // the system has no enabled proxy.
   void GetSystemProxyString(char16_t* out, int size);
   // Writes the block into the TV application's settings and tells a running TV
-  // application about it.
-  void StoreSettings();
+  // application about it; false (nothing changed, nobody told) when the
+  // settings file could not be written.
+  bool StoreSettings();
+  // Whether the login, the password and the block's proxy text can be stored as
+  // the settings file keeps them (scrambled in Windows-1252).
+  bool CanStoreAccount(const std::string& login, const std::string& password) const;
   // Opens the service library the first time a page is left: the intro page needs
   // no service, and opening its store would delay showing it. User-interface thread.
   void InitLumoOnce();

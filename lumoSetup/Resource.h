@@ -121,6 +121,9 @@ constexpr unsigned IDS_SUBTITLE_NEW = 1157;
 constexpr unsigned IDS_SUBTITLE_EXISTING = 1158;
 constexpr unsigned IDS_CAPTION = 1159;
 constexpr unsigned IDS_PERIOD_UNKNOWN = 1160;
+constexpr unsigned IDS_PROXY_FIELD_INVALID = 1162;   // %s: the field's label
+constexpr unsigned IDS_CANNOT_STORE_CHARACTERS = 1163;
+constexpr unsigned IDS_STORE_FAILED = 1164;          // %s: the TV application's name
 
 // Window message to the TV application after the settings were stored.
 constexpr unsigned WM_LUMO_SETTINGS_CHANGED = 0x8000 + 501;

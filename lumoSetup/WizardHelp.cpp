@@ -47,18 +47,24 @@ const char* GetLanguageCode(std::uint16_t languageId) {
 }
 
 std::string HelpFilePath(std::uint16_t languageId, const std::string& programPath) {
-  const char* code = GetLanguageCode(languageId);
   std::string base = programPath;
   const std::size_t slash = base.rfind('/');
   const std::size_t dot = base.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
     base.erase(dot);
   }
-  base += "_";
-  base += code ? code : "eng";
+  // The language itself, else its main form (Swiss German reads German), else English.
+  const char* code = GetLanguageCode(languageId);
+  if (code == nullptr) code = GetLanguageCode(static_cast<std::uint16_t>(0x0400 | (languageId & 0x3FF)));
   // Linux desktops have no viewer for compiled help; the pages ship as HTML.
-  const std::string chm = base + ".chm";
-  return IsFile(chm) ? chm : base + ".html";
+  for (const char* candidate : {code, "eng"}) {
+    if (candidate == nullptr) continue;
+    for (const char* suffix : {".chm", ".html"}) {
+      const std::string file = base + "_" + candidate + suffix;
+      if (IsFile(file)) return file;
+    }
+  }
+  return base + "_eng.html";
 }
 
 bool OpenHelp() {

@@ -9,8 +9,9 @@
 // Three-letter code of a language id, null for ids without one.
 const char* GetLanguageCode(std::uint16_t languageId);
 
-// The help file beside the program: "<program>_<code>.chm" (code "eng" when the
-// language has none), or the same name with ".html" when there is no ".chm".
+// The help file beside the program: "<program>_<code>.chm", else the same name
+// with ".html"; when neither exists for the language (or its main form), the
+// English one.
 std::string HelpFilePath(std::uint16_t languageId, const std::string& programPath);
 
 // Opens the help file for the localiser's current language; true when a program took it.

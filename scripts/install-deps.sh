@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-dev
   shared-mime-info
   desktop-file-utils dpkg-dev
+  help2man appstream libqt6svg6
 )
 
 missing=()

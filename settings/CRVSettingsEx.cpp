@@ -55,7 +55,12 @@ void CRVSettingsEx::GetIniPath(char16_t* out, std::size_t capacity) const {
 }
 
 void CRVSettingsEx::SetIniPath(std::string path) {
-  m_szIniPath = textutil::TruncateToCapacity(path, RV_SETTINGS_PATH);
+  // A cut path would name some other file.
+  if (textutil::Utf16Length(path) >= RV_SETTINGS_PATH) {
+    TracePrint(2, RVDEBUG_CTX_SETTINGS, "CRVSettingsEx::SetIniPath() - path too long: %s\n", path.c_str());
+    path.clear();
+  }
+  m_szIniPath = std::move(path);
 }
 
 bool CRVSettingsEx::PrepareIniForWrite(const std::string& iniPath) {

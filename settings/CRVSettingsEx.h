@@ -105,6 +105,6 @@ public:
 protected:
   void SetIniPath(std::string path);
 
-  std::string m_szIniPath;     // at most 259 UTF-16 units
+  std::string m_szIniPath;     // at most 259 UTF-16 units; a longer path is refused (empty)
   int m_bSaveOnDestroy = 0;    // 1 = save when destroyed
 };

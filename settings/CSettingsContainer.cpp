@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,7 +188,8 @@ void CSettingsContainer::FillDefaults(RV_SETTINGS& record) {
   }
   // Not a key: where the guide database lies.
   if (!env.strEpgDatabaseFolder.empty()) {
-    if (!platform::folders::CreateFolderTree(env.strEpgDatabaseFolder, 0700))
+    // All users' guide database: every user reads it.
+    if (!platform::folders::CreateFolderTree(env.strEpgDatabaseFolder, 0755))
       TracePrint(3, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::SetDefaults() - cannot create %s\n",
                  env.strEpgDatabaseFolder.c_str());
     textutil::CopyBounded(record.dvbEpgDb.szDatabasePath, RV_SETTINGS_PATH,
@@ -208,6 +210,12 @@ std::u16string CSettingsContainer::ScrambleKeyText(const RV_SETTINGS& record, co
 
 void CSettingsContainer::ReadSettings() {
   std::memcpy(&m_Settings, &m_Defaults, sizeof(m_Settings));
+  m_strLoadProblem.clear();
+  if (const std::optional<std::string> damage = platform::profile::FindDamage(m_szIniPath)) {
+    m_strLoadProblem = m_szIniPath + ": " + *damage;
+    TracePrint(2, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::ReadSettings() - %s; only what could be read of it is used\n",
+               m_strLoadProblem.c_str());
+  }
   const Batch batch(m_szIniPath);
   // The table lists keys section by section: each section is looked up once.
   std::optional<IniSection> ini;
@@ -251,6 +259,8 @@ void CSettingsContainer::ReadSettings() {
       }
     }
   }
+  std::memcpy(&m_Loaded, &m_Settings, sizeof(m_Loaded));
+  m_bLoaded = true;
   const RV_SETTINGS_AUDIOVIDEO& av = m_Settings.audioVideo;
   if (av.bPatchPmt) TracePrint(7, RVDEBUG_CTX_SETTINGS, "Patching PMT is enabled\n");
   if (av.iPatchPcrLevel) TracePrint(7, RVDEBUG_CTX_SETTINGS, "Patching PCR is enabled (%d)\n", av.iPatchPcrLevel);
@@ -264,37 +274,97 @@ int CSettingsContainer::LoadSettings() {
   return 1;
 }
 
+bool CSettingsContainer::KeyChanged(const Batch& ini, const RVSettingsKey& row) const {
+  // A key that is never read has no loaded value to compare with: every save writes it.
+  if (!m_bLoaded || row.Has(RV_KEY_SAVE_ONLY)) return true;
+  const void* now = RV_KeyField(m_Settings, row);
+  const void* then = RV_KeyField(m_Loaded, row);
+  if (row.type == RVKeyType::Text || row.type == RVKeyType::Scrambled) {
+    if (textutil::BufferView(static_cast<const char16_t*>(now), row.Capacity()) !=
+        textutil::BufferView(static_cast<const char16_t*>(then), row.Capacity()))
+      return true;
+    // The same secret under another key text reads differently.
+    if (row.type == RVKeyType::Scrambled && ScrambleKeyText(m_Settings, row) != ScrambleKeyText(m_Loaded, row))
+      return true;
+  } else if (std::memcmp(now, then, row.size) != 0) {
+    return true;
+  }
+  if (row.type != RVKeyType::Rect) return !ini.Find(row.section, row.key).has_value();
+  for (const char* part : {".left", ".top", ".right", ".bottom"}) {
+    if (!ini.Find(row.section, row.key + part).has_value()) return true;
+  }
+  return false;
+}
+
+bool CSettingsContainer::MoveDamagedFileAside() {
+  if (!platform::files::IsRegularFile(m_szIniPath)) {
+    TracePrint(2, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::SaveSettings() - %s; not replaced\n",
+               m_strLoadProblem.c_str());
+    return false;
+  }
+  for (int n = 1; n <= 100; ++n) {
+    std::string kept = m_szIniPath + ".damaged";
+    if (n > 1) kept += "." + std::to_string(n);
+    if (platform::files::Exists(kept)) continue;
+    // link + unlink: never over a copy that appeared meanwhile.
+    if (link(m_szIniPath.c_str(), kept.c_str()) != 0 || unlink(m_szIniPath.c_str()) != 0) break;
+    TracePrint(3, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::SaveSettings() - %s; kept as %s\n",
+               m_strLoadProblem.c_str(), kept.c_str());
+    m_strKeptCopy = std::move(kept);
+    m_strLoadProblem.clear();
+    m_bLoaded = false;  // nothing of it is in the file now
+    return true;
+  }
+  TracePrint(2, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::SaveSettings() - %s; cannot keep a copy, not replaced\n",
+             m_strLoadProblem.c_str());
+  return false;
+}
+
 int CSettingsContainer::SaveSettings() {
   if (m_szIniPath.empty()) return 0;
+  if (!m_strLoadProblem.empty() && !MoveDamagedFileAside()) return 0;
   PrepareIniForWrite(m_szIniPath);
   Batch ini(m_szIniPath);
-  WriteString(ini, "Main", "INI file version", u"2");
+  int ok = 1;
+  if (ini.GetString("Main", "INI file version") != "2") ok &= WriteString(ini, "Main", "INI file version", u"2");
   for (const RVSettingsKey& row : RV_SettingsKeys()) {
     if (row.Has(RV_KEY_LOAD_ONLY) || (row.Has(RV_KEY_SKIN) && !SkinsEnabled())) continue;
+    if (!KeyChanged(ini, row)) continue;
     const void* field = RV_KeyField(m_Settings, row);
     switch (row.type) {
       case RVKeyType::Text:
       case RVKeyType::Scrambled: {
         // Bounded: a record filled by hand need not be terminated.
         const std::u16string value(textutil::BufferView(static_cast<const char16_t*>(field), row.Capacity()));
-        if (row.type == RVKeyType::Text) WriteString(ini, row.section, row.key, value.c_str());
-        else WriteScrambledString(ini, row.section, row.key, value.c_str(), ScrambleKeyText(m_Settings, row).c_str());
+        if (row.type == RVKeyType::Text) ok &= WriteString(ini, row.section, row.key, value.c_str());
+        else
+          ok &= WriteScrambledString(ini, row.section, row.key, value.c_str(),
+                                     ScrambleKeyText(m_Settings, row).c_str());
         break;
       }
-      case RVKeyType::Int: WriteInt(ini, row.section, row.key, GetInt(field)); break;
-      case RVKeyType::Bool: WriteBool(ini, row.section, row.key, GetInt(field)); break;
+      case RVKeyType::Int: ok &= WriteInt(ini, row.section, row.key, GetInt(field)); break;
+      case RVKeyType::Bool: ok &= WriteBool(ini, row.section, row.key, GetInt(field)); break;
       case RVKeyType::ByteBool:
-        WriteByteBool(ini, row.section, row.key, *static_cast<const std::uint8_t*>(field));
+        ok &= WriteByteBool(ini, row.section, row.key, *static_cast<const std::uint8_t*>(field));
         break;
       case RVKeyType::Rect: {
         RV_RECT rc;
         std::memcpy(&rc, field, sizeof(rc));
-        WriteRect(ini, row.section, row.key, rc);
+        ok &= WriteRect(ini, row.section, row.key, rc);
         break;
       }
     }
   }
-  return CommitIni(ini);
+  if (ok != 1) {
+    TracePrint(2, RVDEBUG_CTX_SETTINGS, "CSettingsContainer::SaveSettings() - %s not changed: a value cannot be stored\n",
+               m_szIniPath.c_str());
+    return 0;
+  }
+  if (ini.PendingChanges() == 0 && platform::files::Exists(m_szIniPath)) return 1;
+  if (CommitIni(ini) != 1) return 0;
+  std::memcpy(&m_Loaded, &m_Settings, sizeof(m_Loaded));
+  m_bLoaded = true;
+  return 1;
 }
 
 void CSettingsContainer::Reset() {
@@ -304,7 +374,10 @@ void CSettingsContainer::Reset() {
   }
   TracePrint(5, RVDEBUG_CTX_SETTINGS, "Delete INI-File\n");
   bool deleted = true;
-  if (!m_szIniPath.empty() && platform::files::Exists(m_szIniPath)) deleted = platform::files::DeleteFile(m_szIniPath);
+  if (!m_strLoadProblem.empty()) deleted = MoveDamagedFileAside();
+  else if (!m_szIniPath.empty() && platform::files::Exists(m_szIniPath))
+    deleted = platform::files::DeleteFile(m_szIniPath);
+  m_bLoaded = false;  // the file is gone: the next save writes every key
   if (deleted) TracePrint(5, RVDEBUG_CTX_SETTINGS, "Delete INI-File %s\n", "success");
   else TracePrint(2, RVDEBUG_CTX_SETTINGS, "Delete INI-File %s\n", "FAIL");
 }

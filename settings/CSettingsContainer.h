@@ -34,8 +34,12 @@ public:
 
   int SetDefaults() override;
   int LoadSettings() override;
-  // 0 when there is no INI path, else the result of writing every saved key in
-  // one commit ("INI file version" first).
+  // 0 when there is no INI path, else the result of one commit of the saved keys
+  // whose value differs from what was loaded or that the file lacks ("INI file
+  // version" first), so keys other programs changed meanwhile keep their values.
+  // A key that cannot be written (a secret the scrambling refuses) fails the whole
+  // save and the file stays as it was. A file that was damaged when loaded is first
+  // moved aside (see KeptCopy).
   int SaveSettings() override;
   int ValidateSettings(void* settings, int correct) override;
   virtual int SetLiveDefaults();
@@ -47,8 +51,15 @@ public:
   // Reading every key into the live record, without validating it.
   void ReadSettings();
 
-  // The reset sections back to their defaults, and the settings file deleted.
+  // The reset sections back to their defaults, and the settings file deleted (a
+  // damaged one moved aside).
   void Reset();
+
+  // Why the file read last could not be read as a settings file (its path, then
+  // the place and reason); "" when it was readable or missing.
+  const std::string& LoadProblem() const { return m_strLoadProblem; }
+  // Where a damaged file was moved before it was replaced; "" when none was.
+  const std::string& KeptCopy() const { return m_strKeptCopy; }
 
   RV_SETTINGS& Settings() { return m_Settings; }
   const RV_SETTINGS& Settings() const { return m_Settings; }
@@ -81,8 +92,14 @@ private:
   void FillDefaults(RV_SETTINGS& record);
   bool SkinExists(const char16_t* skin) const;
   bool OtherRecordingFormatsEnabled() const { return m_Environment.iOtherRecordingFormatsMode == 0; }
+  bool KeyChanged(const platform::profile::Batch& ini, const RVSettingsKey& row) const;
+  bool MoveDamagedFileAside();
 
   CSettingsEnvironment m_Environment;
   RV_SETTINGS m_Settings;
   RV_SETTINGS m_Defaults;
+  RV_SETTINGS m_Loaded;        // the record as read, before validation
+  bool m_bLoaded = false;      // false: a save writes every key
+  std::string m_strLoadProblem;
+  std::string m_strKeptCopy;
 };

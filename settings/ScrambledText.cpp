@@ -56,6 +56,11 @@ RVScrambleResult RV_ScrambleText(std::string_view value, std::string_view key, s
   return RVScrambleResult::Ok;
 }
 
+bool RV_CanScramble(std::string_view value) {
+  std::string hex;
+  return RV_ScrambleText(value, "k", hex) == RVScrambleResult::Ok;
+}
+
 RVScrambleResult RV_UnscrambleText(std::string_view hex, std::string_view key, std::size_t capacity,
                                    std::string& value) {
   if (hex.size() / 2 > capacity) return RVScrambleResult::TooManyDigits;

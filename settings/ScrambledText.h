@@ -21,6 +21,9 @@ const char* RV_ScrambleResultText(RVScrambleResult result);
 
 // UTF-8 value and key; `hex` is set only on Ok. An empty value gives "".
 RVScrambleResult RV_ScrambleText(std::string_view value, std::string_view key, std::string& hex);
+// Whether a value can be stored scrambled or serve as the key text of one: every
+// character fits Windows-1252 and it is shorter than 256 characters.
+bool RV_CanScramble(std::string_view value);
 // The stored text back to UTF-8. Pairs of hex digits (either case) are read
 // until the first character that is not a hex digit; at most `capacity` pairs.
 RVScrambleResult RV_UnscrambleText(std::string_view hex, std::string_view key, std::size_t capacity,

@@ -49,15 +49,16 @@ bool FitsMaxPath(const std::string& path, const char* function) {
   return false;
 }
 
-bool CreateIfAsked(const std::string& path, bool create, const char* function) {
-  if (!create || platform::folders::CreateFolderTree(path, 0700)) return true;
+// Folders of all users are open to every user to read; a user's own stay private.
+bool CreateIfAsked(const std::string& path, bool create, bool allUsers, const char* function) {
+  if (!create || platform::folders::CreateFolderTree(path, allUsers ? 0755 : 0700)) return true;
   TracePrint(2, RVDEBUG_CTX_OEM, "%s() - could not create folder %s\n", function, path.c_str());
   return false;
 }
 
 // base + subfolders, checked, created when asked; out only on success.
 int BuildFolder(std::string& out, std::string base, std::initializer_list<std::string_view> parts, bool create,
-                const char* function) {
+                bool allUsers, const char* function) {
   if (base.empty()) {
     TracePrint(2, RVDEBUG_CTX_OEM, "%s() - no base folder\n", function);
     return 0;
@@ -65,7 +66,7 @@ int BuildFolder(std::string& out, std::string base, std::initializer_list<std::s
   for (std::string_view part : parts) {
     if (!AppendRelative(base, part, function)) return 0;
   }
-  if (!FitsMaxPath(base, function) || !CreateIfAsked(base, create, function)) return 0;
+  if (!FitsMaxPath(base, function) || !CreateIfAsked(base, create, allUsers, function)) return 0;
   out = std::move(base);
   return 1;
 }
@@ -105,7 +106,7 @@ int MediaFolder(std::string& out, std::string_view xdgName, const char* function
 int GetDataFolder(std::string& out, std::string_view subfolder1, std::string_view subfolder2, bool allUsers,
                   bool create) {
   std::string base = allUsers ? platform::folders::CommonDataFolder() : platform::folders::ConfigHome();
-  return BuildFolder(out, std::move(base), {subfolder1, subfolder2}, create, "GetDataFolder");
+  return BuildFolder(out, std::move(base), {subfolder1, subfolder2}, create, allUsers, "GetDataFolder");
 }
 
 int GetSettingsFolder(std::string& out, bool allUsers, bool create) {
@@ -117,11 +118,11 @@ int GetLogFolder(std::string& out, bool allUsers, bool create) {
   if (allUsers) {
     std::string settings;
     if (!GetSettingsFolder(settings, true, false)) return 0;
-    return BuildFolder(out, std::move(settings), {"Log"}, create, "GetLogFolder");
+    return BuildFolder(out, std::move(settings), {"Log"}, create, true, "GetLogFolder");
   }
   const OemFolderNames names = GetOemFolderNames();
   return BuildFolder(out, platform::folders::StateHome(), {names.companyShortName, names.settingsSubfolder, "Log"},
-                     create, "GetLogFolder");
+                     create, false, "GetLogFolder");
 }
 
 int GetIniFilePath(std::string& out, bool create) {
@@ -137,7 +138,7 @@ int GetProgramFolder(std::string& out, bool commonFiles) {
   if (commonFiles) {
     const char* env = std::getenv("RV_COMMON_FILES_DIR");
     std::string base = env != nullptr && env[0] == '/' ? StripTrailingSlashes(env) : "/usr/lib";
-    return BuildFolder(out, std::move(base), {GetOemFolderNames().companyShortName}, false, "GetProgramFolder");
+    return BuildFolder(out, std::move(base), {GetOemFolderNames().companyShortName}, false, false, "GetProgramFolder");
   }
   const std::string exe = GetOemFolderNames().dvrExecutableName;
   CRVRegistry reg(platform::registry::Root::LocalMachine, kAppPaths + exe);

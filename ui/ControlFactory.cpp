@@ -73,6 +73,8 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
   case ControlKind::DefaultButton: {
     auto* b = new QPushButton(text, parent);
     b->setDefault(c.kind == ControlKind::DefaultButton);
+    // Enter means the window's default action, never the button that has the focus.
+    b->setAutoDefault(false);
     w = b;
     break;
   }

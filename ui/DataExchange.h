@@ -23,10 +23,11 @@ public:
   bool SaveAndValidate() const { return m_bSaveAndValidate; }
   bool Failed() const { return m_nFailedId != 0; }
   int FailedId() const { return m_nFailedId; }
-
-private:
+  // Marks the exchange failed at control `id` (the first failure counts), for
+  // checks a dialog makes of its own.
   void Fail(int id);
 
+private:
   bool m_bSaveAndValidate;
   Window& m_rWindow;
   int m_nFailedId = 0;

@@ -5,6 +5,7 @@
 #include "support/trace/RVTrace.h"
 #include "ui/DialogWidget.h"
 #include "ui/Ids.h"
+#include "ui/TabOrder.h"
 #include "ui/WindowImpl.h"
 
 namespace ui {
@@ -72,6 +73,7 @@ bool Dialog::UpdateData(bool saveAndValidate) {
   }
   DataExchange dx(*this, saveAndValidate);
   DoDataExchange(dx);
+  m_nFailedControl = dx.FailedId();
   if (dx.Failed()) {
     TracePrint(2, RVDEBUG_CTX_WIZARD, "ui::Dialog::UpdateData() - control %d of dialog %d holds no valid value\n",
                dx.FailedId(), m_nTemplate);
@@ -128,6 +130,14 @@ QWidget* Dialog::CreateWindowWidget(QWidget* parentWidget) {
   w->setWindowTitle(QString::fromStdString(t->caption));
   w->setFixedSize(DialogUnitsToPixelsX(t->width), DialogUnitsToPixelsY(t->height));
   Impl().BuildControls(w, *t);
+  // Fields first, in reading order, then the push buttons.
+  std::vector<QWidget*> fields, buttons;
+  for (const ControlRecord& r : Impl().controls) {
+    const bool push = r.kind == ControlKind::Button || r.kind == ControlKind::DefaultButton;
+    (push ? buttons : fields).push_back(r.widget);
+  }
+  SetTabOrder(fields, InReadingOrder(buttons));
+  if (QWidget* first = FirstField(fields, w)) first->setFocus(Qt::OtherFocusReason);
   return w;
 }
 

@@ -27,6 +27,8 @@ public:
   bool UpdateData(bool saveAndValidate = true);
 
   int TemplateNumber() const { return m_nTemplate; }
+  // The control whose value the last UpdateData(true) could not read; 0 when it could.
+  int FailedControl() const { return m_nFailedControl; }
   Window* Parent() const { return m_pParent; }
 
 protected:
@@ -54,6 +56,7 @@ private:
   bool m_bRunning = false;
   bool m_bEndRequested = false;
   int m_nResult = 0;
+  int m_nFailedControl = 0;
 };
 
 } // namespace ui

@@ -18,6 +18,7 @@
 #include "support/trace/RVTrace.h"
 #include "ui/DialogWidget.h"
 #include "ui/Ids.h"
+#include "ui/TabOrder.h"
 #include "ui/WindowImpl.h"
 
 namespace ui {
@@ -121,6 +122,10 @@ protected:
       m_rSheet.OnEnter();
       return;
     }
+    if (event->key() == Qt::Key_F1) {
+      if (m_rSheet.IsItemVisible(kIdHelp) && m_rSheet.IsItemEnabled(kIdHelp)) m_rSheet.OnCommand(kIdHelp);
+      return;
+    }
     DialogWidget::keyPressEvent(event);
   }
 
@@ -220,6 +225,9 @@ QWidget* PropertySheet::CreateWindowWidget(QWidget* parentWidget) {
     auto* button = new QPushButton(QString::fromUtf8(b.caption), w);
     button->setObjectName(QString::number(b.id));
     button->setMinimumWidth(DialogUnitsToPixelsX(50));
+    // Enter always means Next or Finish (OnEnter), whichever button has the focus.
+    button->setAutoDefault(false);
+    button->setDefault(false);
     button->setVisible(b.id != kIdWizFinish);
     row->addWidget(button);
     Impl().AddControl(b.id, ControlKind::Button, 0, button);
@@ -312,6 +320,9 @@ bool PropertySheet::SetActivePage(int index) {
   if (old && !old->OnKillActive()) {
     return false;
   }
+  if (old) {
+    old->KillAllTimers();  // what a page meant to do later is not for the next page
+  }
   if (!CreatePage(index)) {
     return false;
   }
@@ -339,6 +350,19 @@ void PropertySheet::ShowActivePage() {
   s.stack->setCurrentWidget(f.frame);
   SetWindowText(page->Title().empty() ? m_strCaption : page->Title());
   EnableItem(kIdHelp, page->HasHelp());
+
+  // The page's fields in reading order, then the button row; the first field
+  // has the focus, else the button that goes on.
+  std::vector<QWidget*> controls;
+  for (int id : page->ControlIds()) controls.push_back(page->Control(id));
+  std::vector<QWidget*> buttons;
+  for (const ButtonSpec& b : kButtons) buttons.push_back(Control(b.id));
+  SetTabOrder(controls, buttons);
+  QWidget* focus = FirstField(controls, page->Widget());
+  for (int id : {kIdWizFinish, kIdWizNext}) {
+    if (focus == nullptr && IsItemVisible(id) && IsItemEnabled(id)) focus = Control(id);
+  }
+  if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);  // no text selected by it
 }
 
 bool PropertySheet::OnInitDialog() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "ui/ControlFit.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/OffGuiThreadImpl.h"
 #include "ui/WindowImpl.h"
@@ -43,6 +44,20 @@ protected:
 private:
   WindowImpl& m_rImpl;
 };
+
+bool IsFieldKind(ControlKind kind) {
+  return kind == ControlKind::Edit || kind == ControlKind::DropDownList || kind == ControlKind::IpAddress;
+}
+
+// What a screen reader calls a field: its label without mnemonic, colon and star.
+QString AccessibleText(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  text = text.trimmed();
+  while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
+  return text.trimmed();
+}
 
 bool IsButtonKind(ControlKind kind) {
   return kind == ControlKind::Button || kind == ControlKind::DefaultButton ||
@@ -87,6 +102,37 @@ void WindowImpl::BuildControls(QWidget* parent, const DialogTemplate& dialogTemp
   // Group boxes frame the controls placed over them.
   for (QWidget* g : groupBoxes) {
     g->lower();
+  }
+  LinkLabels();
+  for (const ControlRecord& r : controls) {
+    if (r.widget) FitText(r.widget);
+  }
+}
+
+void WindowImpl::LinkLabels() {
+  QLabel* label = nullptr;   // the static just before, if any
+  QWidget* labelled = nullptr;
+  for (const ControlRecord& r : controls) {
+    if (!r.widget) continue;
+    if (r.kind == ControlKind::Static) {
+      label = static_cast<QLabel*>(r.widget.data());
+      continue;
+    }
+    if (IsFieldKind(r.kind)) {
+      if (label != nullptr) {
+        label->setBuddy(r.widget);
+        labelled = r.widget;
+      }
+      // A field without a label of its own shares the one of the field it stands
+      // in for at the same place (the address shown as text).
+      const QWidget* named = label != nullptr ? r.widget.data() : labelled;
+      if (label != nullptr) r.widget->setAccessibleName(AccessibleText(label->text()));
+      else if (named != nullptr && named->geometry() == r.widget->geometry())
+        r.widget->setAccessibleName(named->accessibleName());
+    } else if (r.kind == ControlKind::ProgressBar && widget) {
+      r.widget->setAccessibleName(widget->windowTitle());
+    }
+    label = nullptr;
   }
 }
 
@@ -200,9 +246,13 @@ bool Window::SetDlgItemText(int id, std::string_view text) {
   const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   QWidget* w = r->widget;
   switch (r->kind) {
-  case ControlKind::Static:
-    static_cast<QLabel*>(w)->setText(q);
+  case ControlKind::Static: {
+    auto* label = static_cast<QLabel*>(w);
+    label->setText(q);
+    if (label->buddy() != nullptr) label->buddy()->setAccessibleName(AccessibleText(q));
+    FitText(w);
     return true;
+  }
   case ControlKind::Edit:
     static_cast<QLineEdit*>(w)->setText(q);
     return true;
@@ -211,9 +261,11 @@ bool Window::SetDlgItemText(int id, std::string_view text) {
   case ControlKind::CheckBox:
   case ControlKind::RadioButton:
     static_cast<QAbstractButton*>(w)->setText(q);
+    FitText(w);
     return true;
   case ControlKind::GroupBox:
     static_cast<QGroupBox*>(w)->setTitle(q);
+    FitText(w);
     return true;
   case ControlKind::DropDownList:
   case ControlKind::IpAddress:
@@ -326,6 +378,13 @@ bool Window::SetTimer(int number, int milliseconds) {
   }
   timer->start(milliseconds);
   return true;
+}
+
+void Window::KillAllTimers() {
+  for (auto& [number, timer] : m_pImpl->timers) {
+    if (timer) timer->stop();
+  }
+  m_pImpl->deferredTimers.clear();
 }
 
 bool Window::KillTimer(int number) {

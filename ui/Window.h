@@ -49,6 +49,8 @@ public:
   // a running number restarts it. Timers end with the window.
   bool SetTimer(int number, int milliseconds);
   bool KillTimer(int number);
+  // Stops every timer of the window, also a notification waiting to be delivered.
+  void KillAllTimers();
 
   // Callable from any thread: delivers OnSystemClose() on the user-interface thread.
   // Posted while the window does not exist, it is delivered to the next window

@@ -49,6 +49,9 @@ struct WindowImpl {
     return r && r->kind == kind ? static_cast<T*>(r->widget.data()) : nullptr;
   }
 
+  // Each field becomes the buddy of the static just before it, which also names
+  // it for screen readers.
+  void LinkLabels();
   void FireTimer(int number);
   void DeliverSystemClose();
 

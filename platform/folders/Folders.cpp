@@ -167,7 +167,12 @@ bool CreateFolderTree(const std::string& path, mode_t mode) {
     pos = path.find('/', pos + 1);
     const std::string prefix = path.substr(0, pos);
     if (prefix.empty() || IsDirectory(prefix)) continue;
-    if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return false;
+    if (mkdir(prefix.c_str(), mode) != 0) {
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    // The mode asked for, whatever the umask: shared folders must be readable by all.
+    if (chmod(prefix.c_str(), mode & 0775) != 0) return false;
   }
   return IsDirectory(path);
 }

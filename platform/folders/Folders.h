@@ -22,7 +22,8 @@ std::string CommonDataFolder();  // $RV_COMMON_DATA_DIR or /var/lib
 std::string UserFolder(std::string_view xdgName);
 std::string ExecutablePath();    // /proc/self/exe
 std::string ExecutableFolder();
-// mkdir -p; true when the path is a directory afterwards.
+// mkdir -p; true when the path is a directory afterwards. Folders it makes get
+// exactly `mode` (never a world-write bit), whatever the umask.
 bool CreateFolderTree(const std::string& path, mode_t mode = 0700);
 
 } // namespace platform::folders

@@ -55,6 +55,12 @@ Result WriteString(const std::string& path, std::string_view section, std::strin
 Result DeleteKey(const std::string& path, std::string_view section, std::string_view key);
 Result DeleteSection(const std::string& path, std::string_view section);
 
+// Why the file is not something an INI file could be ("is a folder", "line 7:
+// neither a section, a key nor a comment", a UTF-16 text cut in a character);
+// nothing when it is missing or reads as INI text. The other functions read such
+// a file as well as they can; callers that would replace it ask this first.
+std::optional<std::string> FindDamage(const std::string& path);
+
 class Document;
 
 // A section found once for reading many of its keys (see Batch::FindSection).

@@ -231,22 +231,29 @@ TEST_P(WizardCalls, CallsFromManyThreadsAreSerialised) {
   EXPECT_EQ(0, unexpected.load());
 }
 
-TEST_F(EmbeddedCalls, ErrorTextsInGermanAndEnglish) {
+TEST_F(EmbeddedCalls, ErrorTextsInEveryShippedLanguage) {
   struct Case {
     std::uint32_t code;
     std::uint16_t language;
     const char* text;
   };
   const Case cases[] = {
-      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0407, "Die beiden Passwörter stimmen nicht überein."},
-      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0C07, "Die beiden Passwörter stimmen nicht überein."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0407, "Die beiden Kennwörter stimmen nicht überein."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0C07, "Die beiden Kennwörter stimmen nicht überein."},
       {RVEPG_ERR_PASSWORDS_DIFFER, 0x0409, "The two passwords are not the same."},
-      {RVEPG_ERR_PASSWORDS_DIFFER, 0x040C, "The two passwords are not the same."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x040C, "Les deux mots de passe ne sont pas identiques."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x080C, "Les deux mots de passe ne sont pas identiques."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0C0A, "Las dos contraseñas no coinciden."},
+      {RVEPG_ERR_LOGIN_FAILED, 0x0407, "Der Anmeldename oder das Kennwort ist falsch."},
+      {RVEPG_ERR_LOGIN_FAILED, 0x040A, "El usuario o la contraseña no son correctos."},
+      {RVEPG_ERR_PASSWORDS_DIFFER, 0x0410, "The two passwords are not the same."},  // Italian: English
       {RVEPG_ERR_ACCOUNT_EXISTS, 0x0409, "This login name is already taken. Please choose another one."},
       {RVEPG_ERR_NO_CONNECTION, 0x0407,
        "Keine Verbindung zum lumo-Dienst. Bitte prüfen Sie Ihre Internetverbindung und die Proxy-Einstellungen."},
       {0x12345678, 0x0409, "Unknown error (0x12345678)."},
       {0x12345678, 0x0407, "Unbekannter Fehler (0x12345678)."},
+      {0x12345678, 0x040C, "Erreur inconnue (0x12345678)."},
+      {0x12345678, 0x0C0A, "Error desconocido (0x12345678)."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, ErrorString(c.code, c.language)) << std::hex << c.code;
 
@@ -268,15 +275,25 @@ TEST_F(EmbeddedCalls, EveryDeclaredCodeHasItsOwnText) {
       RVEPG_ERR_PASSWORDS_DIFFER, RVEPG_ERR_CANNOT_RESOLVE, RVEPG_ERR_NO_CONNECTION, RVEPG_ERR_PROXY_AUTH,
       RVEPG_ERR_SERVER, RVEPG_ERR_STATION_NOT_FOUND, RVEPG_ERR_NO_CHANNELGUIDE, RVEPG_ERR_FOLDER,
       RVEPG_INFO_CHANNELGUIDE_CURRENT};
-  std::set<std::string> english, german;
+  std::set<std::string> english, german, french, spanish;
   for (std::uint32_t code : codes) {
     const std::string en = ErrorString(code, 0x0409);
     const std::string de = ErrorString(code, 0x0407);
+    const std::string fr = ErrorString(code, 0x040C);
+    const std::string es = ErrorString(code, 0x0C0A);
     EXPECT_EQ(std::string::npos, en.find("Unknown error")) << std::hex << code;
+    // Each language its own text (so none fell back to English), German with one word for it.
     EXPECT_NE(en, de) << std::hex << code;
+    EXPECT_NE(en, fr) << std::hex << code;
+    EXPECT_NE(en, es) << std::hex << code;
+    EXPECT_EQ(std::string::npos, de.find("Passw")) << de;
     english.insert(en);
     german.insert(de);
+    french.insert(fr);
+    spanish.insert(es);
   }
+  EXPECT_EQ(std::size(codes), french.size());
+  EXPECT_EQ(std::size(codes), spanish.size());
   EXPECT_EQ(std::size(codes), english.size());
   EXPECT_EQ(std::size(codes), german.size());
 }

@@ -37,6 +37,25 @@ if [ -e "$work/root/usr/lib/lumo/lumo_Wizard" ]; then
 fi
 if grep -q 'libRedIviRe' <<<"$depends"; then fail "Depends names the library the package carries: '$depends'"; fi
 
+# What Debian asks of a package beyond its files: a machine-readable copyright
+# file, a manual page for every command in /usr/bin, the AppStream metadata of
+# the desktop program, and no ldconfig for libraries in a private folder.
+head -1 "$work/root/usr/share/doc/lumo-setup/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "no machine-readable copyright file"
+for command in "$work"/root/usr/bin/*; do
+  name=$(basename "$command")
+  page="$work/root/usr/share/man/man1/$name.1.gz"
+  [ -f "$page" ] || fail "no manual page for $name"
+  zcat "$page" | grep -q '^\.SH NAME' || fail "the manual page of $name has no NAME section"
+  zcat "$page" | grep -q '^\.TP' || fail "the manual page of $name lists no options"
+done
+if [ -e "$work/root/usr/bin/lumo_Wizard" ]; then
+  ls "$work"/root/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream metadata"
+fi
+dpkg-deb -e "$deb" "$work/control"
+if grep -rl ldconfig "$work/control" >/dev/null; then fail "maintainer scripts run ldconfig: $(grep -rl ldconfig "$work/control")"; fi
+
 XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" HOME="$work/home" \
   RV_COMMON_DATA_DIR="$work/common" RV_TRACE_SHM_FAIL=1 env -u RV_XML_DEFAULT_KEY \
   "$work/root/usr/bin/oemtool" show >/dev/null || fail "oemtool from the package cannot read its OEM.xml"

@@ -16,7 +16,7 @@ namespace {
 // its own, per page and dialog.
 const std::map<std::string, std::vector<std::uint32_t>> kWizardIds = {
     {"texts", {1, 2, 9, 100, 133, 900, 901, 902, 903, 904, 1105, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157,
-               1158, 1159, 1160, 12323, 12324, 12325}},
+               1158, 1159, 1160, 1162, 1163, 1164, 12323, 12324, 12325}},
     {"intro", {900}},
     {"page 1.0", {1008, 1000, 1001, 1002}},
     {"targets", {1081, 1077, 1078, 1079, 1080, 1062}},
@@ -32,7 +32,7 @@ const std::vector<std::uint32_t> kControlsWithoutText = {1057, 1058, 1060, 1064,
                                                          1005, 1006, 1161, 1004, 1065, 1041, 1042, 1061,
                                                          1045, 1046, 1071, 1039, 1003, 1059};
 // Texts formatted with the TV application's name.
-const std::set<std::uint32_t> kFormatIds = {100, 900, 1105};
+const std::set<std::uint32_t> kFormatIds = {100, 900, 1105, 1162, 1164};
 
 std::string BinFolder() {
   const char* dir = std::getenv("LUMO_TEST_BINARY_DIR");

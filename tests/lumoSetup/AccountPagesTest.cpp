@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "WizardTestSupport.h"
 #include "lumoSetup/Resource.h"
@@ -214,6 +215,56 @@ TEST_F(AccountPagesTest, FailingPeriodQueryKeepsFinishDisabledAndBackClearsIt) {
   });
   EXPECT_FALSE(w.timedOut);
   EXPECT_EQ(service.creations, 0);
+}
+
+TEST_F(AccountPagesTest, AnAccountTheSettingsCannotKeepIsRefusedBeforeTheService) {
+  Wizard w;
+  w.Run([&] {
+    ASSERT_TRUE(w.ToAccountPage(IDC_PAGE10_RADIO_NEW));
+    ASSERT_TRUE(w.Type({{IDC_PAGE20_LOGIN, "anna"},
+                        {IDC_PAGE20_PASSWORD, "has\xC5\x82o-1"},
+                        {IDC_PAGE20_PASSWORD2, "has\xC5\x82o-1"},
+                        {IDC_PAGE20_EMAIL, "anna@example.org"}}));
+    ASSERT_TRUE(w.Next());
+    EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE20);
+    EXPECT_EQ(Text(w.sheet.m_Page20, IDC_PAGE20_ERROR), LoadString(IDS_CANNOT_STORE_CHARACTERS));
+    ASSERT_TRUE(w.Back());
+    ASSERT_TRUE(w.Back());
+    ASSERT_TRUE(uit::Click(w.sheet.m_Page10, IDC_PAGE10_RADIO_EXISTING));
+    ASSERT_TRUE(w.Next());
+    ASSERT_TRUE(w.WaitForTargets());
+    ASSERT_TRUE(w.Next());
+    ASSERT_EQ(w.ActiveTemplate(), IDD_PAGE21);
+    ASSERT_TRUE(w.Type({{IDC_PAGE21_LOGIN, "b\xC5\x82" "a\xC5\xBC" "ej"}, {IDC_PAGE21_PASSWORD, "secret-9"}}));
+    ASSERT_TRUE(w.Next());
+    EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE21);
+    EXPECT_EQ(Text(w.sheet.m_Page21, IDC_PAGE21_ERROR), LoadString(IDS_CANNOT_STORE_CHARACTERS));
+    w.Cancel();
+  });
+  EXPECT_FALSE(w.timedOut);
+  EXPECT_EQ(service.creations, 0);
+  EXPECT_EQ(service.logins, 0);
+}
+
+TEST_F(AccountPagesTest, AFailedStoreOnFinishIsShownAndFinishCanBeTriedAgain) {
+  ASSERT_EQ(CreateAccountInService("kept", "secret-k"), 0u);
+  namespace fs = std::filesystem;
+  fs::create_directories(env.IniPath());  // a folder where the settings file belongs
+  Wizard w;
+  const int result = w.Run([&] {
+    ASSERT_TRUE(w.ToAccountPage(IDC_PAGE10_RADIO_EXISTING));
+    ASSERT_TRUE(w.Type({{IDC_PAGE21_LOGIN, "kept"}, {IDC_PAGE21_PASSWORD, "secret-k"}}));
+    ASSERT_TRUE(w.Next());
+    ASSERT_TRUE(uit::WaitFor([&] { return w.ActiveTemplate() == IDD_PAGE31 && w.ButtonEnabled(ui::kIdWizFinish); }));
+    ASSERT_TRUE(w.Finish());
+    EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE31);  // still open
+    EXPECT_EQ(Text(w.sheet.m_Page31, IDC_FINISH_TEXT), LoadStringWithDvrName(IDS_STORE_FAILED));
+    fs::remove(env.IniPath());
+    ASSERT_TRUE(w.Finish());
+  });
+  EXPECT_FALSE(w.timedOut);
+  EXPECT_EQ(result, ui::kIdWizFinish);
+  EXPECT_TRUE(std::filesystem::is_regular_file(env.IniPath()));
 }
 
 TEST_F(AccountPagesTest, Page31ShowsTheLoginOfTheLastPass) {

@@ -12,7 +12,10 @@
 #include "lumoSetup/CNorvelDvrLumoSetupApp.h"
 #include "lumoSetup/Resource.h"
 #include "lumoSetup/WizardHelp.h"
+#include "lumoSetup/WizardOptions.h"
+#include "tests/common/TestSupport.h"
 #include "lumoSetup/WizardText.h"
+#include "platform/folders/Folders.h"
 #include "settings/SettingsEnvironment.h"
 #include "support/localize/RVLocalize.h"
 #include "support/trace/RVTrace.h"
@@ -51,16 +54,34 @@ TEST(WizardHelp, FileFollowsTheLanguageWithEnglishForTheRest) {
   const fs::path dir = fs::temp_directory_path() / ("lumo-help-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string program = (dir / "lumo_Wizard").string();
-  std::ofstream(dir / "lumo_Wizard_deu.chm") << "x";
+  for (const char* file : {"lumo_Wizard_deu.chm", "lumo_Wizard_fra.html", "lumo_Wizard_eng.html"})
+    std::ofstream(dir / file) << "x";
 
   EXPECT_EQ(HelpFilePath(1031, program), program + "_deu.chm");
+  EXPECT_EQ(HelpFilePath(2055, program), program + "_deu.chm");   // Swiss German: German
   EXPECT_EQ(HelpFilePath(1036, program), program + "_fra.html");  // no compiled help: the page
+  EXPECT_EQ(HelpFilePath(3084, program), program + "_fra.html");  // Canadian French
+  EXPECT_EQ(HelpFilePath(1040, program), program + "_eng.html");  // Italian ships no help: English
   EXPECT_EQ(HelpFilePath(1039, program), program + "_eng.html");  // a language without a code
   EXPECT_EQ(HelpFilePath(2057, program + ".exe"), program + "_eng.html");
   EXPECT_STREQ(GetLanguageCode(1043), "nla");
   EXPECT_STREQ(GetLanguageCode(2052), "zho");
   EXPECT_EQ(GetLanguageCode(1039), nullptr);
   fs::remove_all(dir);
+}
+
+TEST(WizardHelp, EveryShippedLanguageHasItsPage) {
+  const fs::path folder = fs::path(platform::folders::ExecutableFolder());
+  for (const char* code : {"eng", "deu", "fra", "esl"}) {
+    const fs::path page = folder / (std::string("lumo_Wizard_") + code + ".html");
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<html lang=\""), std::string::npos) << page;
+  }
+  // Spanish as most users have it (modern sort) finds its page too.
+  EXPECT_EQ(fs::path(HelpFilePath(3082, (folder / "lumo_Wizard").string())).filename(), "lumo_Wizard_esl.html");
 }
 
 TEST(WizardHelp, EveryPageAndTheSheetOpenTheSameFile) {
@@ -125,6 +146,27 @@ TEST(WizardSheet, HeadersButtonsAndPictures) {
   EXPECT_FALSE(w.timedOut);
 }
 
+TEST(WizardApp, HelpAndVersionWithoutADisplayAndTheExitStatus) {
+  Environment env;
+  const std::string err = env.Root() + "/stderr.txt";
+  // No display at all: the answers must come before the window system is asked.
+  const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
+                              testsupport::ShellQuote(platform::folders::ExecutableFolder() + "/lumo_Wizard");
+  for (const char* option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    const testsupport::ToolRun run = testsupport::RunProgram("sh", {"-c", program + " " + option}, err);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (std::string(option) == "--version") {
+      EXPECT_EQ(run.out.rfind("lumo_Wizard ", 0), 0u) << run.out;
+    } else {
+      for (const char* part : {"Usage: lumo_Wizard", "-DbgPages", "-DbgSleep", "--version", "Exit status: 0 after Finish"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    }
+  }
+  EXPECT_EQ(WizardExitCode(ui::kIdWizFinish), 0);
+  for (int left : {ui::kIdCancel, 0, -1}) EXPECT_EQ(WizardExitCode(left), 1) << left;
+}
+
 TEST(WizardApp, StartUpWritesItsTraceLog) {
   Environment env;
   const std::string log = CNorvelDvrLumoSetupApp::LogFilePath();
@@ -138,7 +180,7 @@ TEST(WizardApp, StartUpWritesItsTraceLog) {
   EXPECT_FALSE(app.InitInstance());
   // Level 2: only failures are written; the firewall is missing here.
   TracePrint(2, RVDEBUG_CTX_WIZARD, "marker line\n");
-  app.ExitInstance();
+  EXPECT_EQ(app.ExitInstance(), 1);  // left without storing
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();

@@ -11,6 +11,7 @@
 #include "WizardTestSupport.h"
 #include "lumoSetup/CPageProxy.h"
 #include "lumoSetup/Resource.h"
+#include "lumoSetup/WizardText.h"
 #include "support/text/Text.h"
 #include "ui/Ids.h"
 
@@ -57,7 +58,7 @@ TEST_F(EntryPagesTest, WalksForwardAndBackWithoutLoadingTargetsTwice) {
     EXPECT_EQ(w.ActiveTemplate(), IDD_PAGE10);
     EXPECT_FALSE(w.ButtonShown(ui::kIdWizBack));
     EXPECT_TRUE(w.sheet.m_Page10.IsItemChecked(IDC_PAGE10_RADIO_NEW));
-    EXPECT_EQ(Text(w.sheet.m_Page10, IDC_PAGE10_RADIO_LATER), "No, I will use lumo later.");
+    EXPECT_EQ(Text(w.sheet.m_Page10, IDC_PAGE10_RADIO_LATER), "No, I will use lumo &later.");
 
     // Without a click page 1.0 goes on as "create new account".
     ASSERT_TRUE(w.Next());
@@ -311,6 +312,40 @@ TEST_F(ProxyDialogTest, ShowsTheProxyAndWritesTheEditedOneBack) {
       uit::Click(d, ui::kIdOk);
     }), ui::kIdOk);
     EXPECT_EQ(ProxyOf(w.sheet), "");
+    w.Cancel();
+  });
+  EXPECT_FALSE(w.timedOut);
+}
+
+TEST_F(ProxyDialogTest, AnEmptyPortIsNoPortAndAFieldThatCannotBeUsedIsNamed) {
+  Wizard w;
+  w.sheet.m_bDbgPages = true;
+  w.Run([&] {
+    ASSERT_TRUE(w.ToTargets(IDC_PAGE10_RADIO_NEW));
+    EXPECT_EQ(RunDialog(w, "10.0.0.1:8080", [](CPageProxy& d) {
+      ASSERT_TRUE(uit::TypeText(d, IDC_PAGEPROXY_PORT, ""));
+      uit::Click(d, ui::kIdOk);
+    }), ui::kIdOk);
+    EXPECT_EQ(ProxyOf(w.sheet), "10.0.0.1");
+
+    // A port out of range, then a user name the settings file cannot keep: the
+    // dialog stays and names the field, which gets the focus.
+    EXPECT_EQ(RunDialog(w, "10.0.0.1:8080", [](CPageProxy& d) {
+      struct Row { int field; const char* text; const char* label; };
+      const Row rows[] = {{IDC_PAGEPROXY_PORT, "70000", "Port"}, {IDC_PAGEPROXY_USER, "\xC5\x82ukasz", "User name"}};
+      for (const Row& row : rows) {
+        ASSERT_TRUE(uit::TypeText(d, row.field, row.text));
+        ASSERT_TRUE(uit::Click(d, ui::kIdOk));
+        EXPECT_TRUE(d.IsCreated());
+        EXPECT_EQ(Text(d, IDC_PAGEPROXY_TEXT), FormatText(LoadString(IDS_PROXY_FIELD_INVALID), row.label));
+        EXPECT_EQ(d.Widget()->focusWidget(), d.Control(row.field));
+        if (row.field == IDC_PAGEPROXY_PORT) {
+          ASSERT_TRUE(uit::TypeText(d, row.field, "3128"));
+        }
+      }
+      uit::Click(d, ui::kIdCancel);
+    }), ui::kIdCancel);
+    EXPECT_EQ(ProxyOf(w.sheet), "10.0.0.1:8080");
     w.Cancel();
   });
   EXPECT_FALSE(w.timedOut);

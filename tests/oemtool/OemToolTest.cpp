@@ -33,15 +33,25 @@ TEST(OemTool, HelpDescribesEveryCommandOptionAndExitStatus) {
   TempDir dir;
   const Result r = RunTool(dir, {"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* part : {"decrypt FILE", "encrypt IN OUT", "show [FILE]", "show --plain FILE", "--key KEY",
-                           "--key-file PATH", "RV_XML_DEFAULT_KEY", "Exit status", "Windows-1252"}) {
+  for (const char* part : {"decrypt", "FILE:", "encrypt", "IN OUT:", "show", "[FILE]:", "show --plain FILE",
+                           "--key KEY", "--key-file PATH", "--version", "RV_XML_DEFAULT_KEY",
+                           "Exit status: 0 success; 1 failure", "2 wrong usage", "Windows-1252"}) {
     EXPECT_TRUE(Has(r.out, part)) << part;
   }
-  EXPECT_EQ(RunTool(dir, {}).exitCode, 1);
-  EXPECT_EQ(RunTool(dir, {"frobnicate"}).exitCode, 1);
-  EXPECT_EQ(RunTool(dir, {"decrypt", "a", "--bogus"}).exitCode, 1);
-  EXPECT_EQ(RunTool(dir, {"encrypt", "only-in"}).exitCode, 1);
-  EXPECT_EQ(RunTool(dir, {"decrypt", "--plain", "a"}).exitCode, 1);
+  EXPECT_EQ(RunTool(dir, {"help"}).out, r.out);
+  const Result version = RunTool(dir, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(Has(version.out, "oemtool ")) << version.out;
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"frobnicate"}, {"decrypt", "a", "--bogus"}, {"encrypt", "only-in"}, {"decrypt", "--plain", "a"},
+      {"decrypt", "a", "--key", "x", "--key", "y"}, {"decrypt", "a", "--key", "x", "--key-file", "k"},
+      {"decrypt", "a", "--key="}, {"show", "--key", "k"}, {"show", "--plain"}, {"show", "a", "b"}};
+  for (const auto& args : wrong) {
+    const Result usage = RunTool(dir, args);
+    EXPECT_EQ(usage.exitCode, 2) << (args.empty() ? "" : args[0]) << ": " << usage.err;
+    EXPECT_TRUE(Has(usage.err, "oemtool: ")) << usage.err;
+    EXPECT_TRUE(usage.out.empty());
+  }
 }
 
 TEST(OemTool, EncryptDecryptAndShowRoundTrip) {
@@ -80,16 +90,16 @@ TEST(OemTool, FailuresHaveMessagesAndExitCodes) {
 
   struct Row { std::vector<std::string> args; int exitCode; const char* message; };
   const Row rows[] = {
-      {{"decrypt", dir / "missing.xml"}, 2, "no such file"},
-      {{"show", dir / "missing.xml"}, 2, "no such file"},
-      {{"encrypt", dir / "missing.xml", dir / "out.xml"}, 2, "cannot read"},
-      {{"decrypt", dir / "other.xml"}, 3, "wrong key or damaged file"},
-      {{"show", dir / "other.xml"}, 3, "wrong key or damaged file"},
-      {{"decrypt", dir / "cut.xml", "--key", "other"}, 3, "wrong key or damaged file"},
-      {{"decrypt", dir / "src.xml"}, 3, "plain XML, not an encrypted file"},
-      {{"encrypt", dir / "bad.xml", dir / "out.xml"}, 3, "not well-formed XML"},
-      {{"encrypt", dir / "wide.xml", dir / "out.xml"}, 3, "line 3 holds a character"},
-      {{"encrypt", dir / "src.xml", dir / "no/such/folder/out.xml"}, 2, "cannot be written"},
+      {{"decrypt", dir / "missing.xml"}, 1, "no such file"},
+      {{"show", dir / "missing.xml"}, 1, "no such file"},
+      {{"encrypt", dir / "missing.xml", dir / "out.xml"}, 1, "cannot read"},
+      {{"decrypt", dir / "other.xml"}, 1, "wrong key or damaged file"},
+      {{"show", dir / "other.xml"}, 1, "wrong key or damaged file"},
+      {{"decrypt", dir / "cut.xml", "--key", "other"}, 1, "wrong key or damaged file"},
+      {{"decrypt", dir / "src.xml"}, 1, "plain XML, not an encrypted file"},
+      {{"encrypt", dir / "bad.xml", dir / "out.xml"}, 1, "not well-formed XML"},
+      {{"encrypt", dir / "wide.xml", dir / "out.xml"}, 1, "line 3 holds a character"},
+      {{"encrypt", dir / "src.xml", dir / "no/such/folder/out.xml"}, 1, "cannot be written"},
   };
   for (const auto& row : rows) {
     const Result r = RunTool(dir, row.args);

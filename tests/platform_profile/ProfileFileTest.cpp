@@ -193,3 +193,37 @@ TEST_F(ProfileFile, ReadsSeeChangesMadeInPlaceByOthers) {
 }
 
 } // namespace
+
+TEST_F(ProfileFile, DamageIsFoundWhereItIsAndOrdinaryFilesPass) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* damage;  // null: readable
+  };
+  const std::string utf16 = std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 22);
+  const Row rows[] = {
+      {"empty", "", nullptr},
+      {"as Windows writes it", "; comment\r\n[Main]\r\nVolume=5\r\nEmpty=\r\n\r\n# other\r\n[ Spaced ]  \r\n", nullptr},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nk=\xC3\xA4\n", nullptr},
+      {"Windows-1252", "[S]\nk=\xE4\n", nullptr},
+      {"UTF-16", utf16, nullptr},
+      {"no line end at the end", "[S]\nk=v", nullptr},
+      {"UTF-16 cut in a character", utf16.substr(0, 21), "byte 20: cut off"},
+      {"line without =", "[S]\nk=v\ngarbage\n", "line 3: neither"},
+      {"cut section name", "[S]\nk=v\n[Oth", "line 3: neither"},
+      {"NUL in a value", std::string("[S]\nk=a\0b\n", 10), "line 2: neither"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteBytes(row.bytes);
+    const std::optional<std::string> damage = platform::profile::FindDamage(m_path);
+    if (row.damage == nullptr) {
+      EXPECT_FALSE(damage.has_value()) << *damage;
+    } else {
+      ASSERT_TRUE(damage.has_value());
+      EXPECT_EQ(damage->rfind(row.damage, 0), 0u) << *damage;
+    }
+  }
+  EXPECT_FALSE(platform::profile::FindDamage(m_dir + "/missing.ini").has_value());
+  EXPECT_EQ(platform::profile::FindDamage(m_dir), std::optional<std::string>("is a folder"));
+}

@@ -163,16 +163,40 @@ TEST_F(ContainerFile, ScrambledValuesOfWindowsFileAndDefaults) {
   EXPECT_EQ(profile::GetString(m_ini, "lumo_Settings", "Password"), "160F1615F248");
 }
 
-TEST_F(ContainerFile, EmptyKeyTextRefusesTheScrambledValue) {
+TEST_F(ContainerFile, ASecretThatCannotBeStoredFailsTheWholeSave) {
   TraceCapture trace;
   ASSERT_TRUE(trace.Ok());
   {
     CSettingsContainer container(0, 0, Env());
     textutil::CopyBounded(container.Settings().lumo.settings.szPassword, LUMO_TEXT_CHARS, std::string_view("pw"));
+    ASSERT_EQ(container.SaveSettings(), 0);
+  }
+  EXPECT_FALSE(fs::exists(m_ini));
+  EXPECT_TRUE(trace.Contains("lumo_Settings/Password not written: empty key text")) << trace.Text();
+
+  // An account stored before; the next one's password (or proxy) has a
+  // character Windows-1252 cannot hold: nothing of it is stored.
+  {
+    CSettingsContainer container(0, 1, Env());
+    LUMO_SETTINGS& block = container.Settings().lumo.settings;
+    textutil::CopyBounded(block.szLogin, LUMO_TEXT_CHARS, std::string_view("anna"));
+    textutil::CopyBounded(block.szPassword, LUMO_TEXT_CHARS, std::string_view("s3cret"));
     ASSERT_EQ(container.SaveSettings(), 1);
   }
-  EXPECT_FALSE(profile::GetValue(m_ini, "lumo_Settings", "Password").has_value());
-  EXPECT_TRUE(trace.Contains("lumo_Settings/Password not written: empty key text")) << trace.Text();
+  const std::string stored = ReadIni();
+  struct Row { const char* login; const char* password; const char* proxy; };
+  const Row rows[] = {{"bob", "has\xC5\x82o", ""}, {"bob", "pw", "u:\xC5\x82@1.2.3.4:80"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.login) + " " + row.password + " " + row.proxy);
+    CSettingsContainer container(0, 1, Env());
+    LUMO_SETTINGS& block = container.Settings().lumo.settings;
+    textutil::CopyBounded(block.szLogin, LUMO_TEXT_CHARS, std::string_view(row.login));
+    textutil::CopyBounded(block.szPassword, LUMO_TEXT_CHARS, std::string_view(row.password));
+    textutil::CopyBounded(block.szProxy, LUMO_TEXT_CHARS, std::string_view(row.proxy));
+    container.Settings().main.iVolume = 77;
+    EXPECT_EQ(container.SaveSettings(), 0);
+    EXPECT_TRUE(ReadIni() == stored);  // the whole file would be too long to print
+  }
 
   WriteIni("[lumo_Settings]\nPassword=0E0C0E\n");
   CSettingsContainer reloaded(0, 1, Env());
@@ -285,6 +309,41 @@ TEST_F(ContainerFile, SkinIsReadAndWrittenOnlyWithTheSkinsFeature) {
     ASSERT_EQ(container.SaveSettings(), 1);
     EXPECT_EQ(profile::GetString(m_ini, "Main", "Skin"), skinsMode == 0 ? "Default" : "Night");
   }
+}
+
+TEST_F(ContainerFile, ASaveWritesOnlyWhatChangedSoOtherProgramsChangesSurvive) {
+  WriteIni("[Main]\nVolume=1\n[EPG]\nEnable=1\n");
+  CSettingsContainer first(0, 1, Env());
+  CSettingsContainer second(0, 1, Env());
+  first.Settings().main.iVolume = 2;
+  second.Settings().epg.bEnable = 0;
+  ASSERT_EQ(first.SaveSettings(), 1);  // writes the keys the file lacks, and Volume
+  ASSERT_EQ(second.SaveSettings(), 1);
+  EXPECT_EQ(profile::GetString(m_ini, "Main", "Volume"), "2");
+  EXPECT_EQ(profile::GetString(m_ini, "EPG", "Enable"), "0");
+  // A second save of the same container writes only its new changes.
+  ASSERT_EQ(profile::WriteString(m_ini, "Main", "Volume", "3"), profile::Result::Ok);
+  second.Settings().epg.bEnable = 1;
+  ASSERT_EQ(second.SaveSettings(), 1);
+  EXPECT_EQ(profile::GetString(m_ini, "Main", "Volume"), "3");
+  EXPECT_EQ(profile::GetString(m_ini, "EPG", "Enable"), "1");
+  // A changed login re-scrambles the unchanged password under the new key text.
+  textutil::CopyBounded(second.Settings().lumo.settings.szLogin, LUMO_TEXT_CHARS, std::string_view("anna"));
+  textutil::CopyBounded(second.Settings().lumo.settings.szPassword, LUMO_TEXT_CHARS, std::string_view("pw"));
+  ASSERT_EQ(second.SaveSettings(), 1);
+  textutil::CopyBounded(second.Settings().lumo.settings.szLogin, LUMO_TEXT_CHARS, std::string_view("bert"));
+  ASSERT_EQ(second.SaveSettings(), 1);
+  CSettingsContainer reread(0, 1, Env());
+  EXPECT_EQ(Value(reread.Settings(), "lumo_Settings", "Password"), "pw");
+}
+
+TEST_F(ContainerFile, TheAllUsersGuideFolderIsReadableByAll) {
+  const mode_t before = umask(077);
+  CSettingsContainer container(0, 0, Env());
+  umask(before);
+  struct stat st{};
+  ASSERT_EQ(stat((m_root + "/common/EPG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(ContainerFile, RandomBytesLoadAsDefaults) {

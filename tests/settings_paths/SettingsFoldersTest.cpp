@@ -50,11 +50,22 @@ TEST_F(SettingsFoldersTest, DataFolderAppendsSubfoldersAndCreatesOnlyWhenAsked) 
   EXPECT_EQ(out, m_root + "/config/Norvel");
   EXPECT_FALSE(fs::exists(out));
 
+  // All users' folders are readable by every user, a user's own are private,
+  // whatever the umask of the user who happens to make them first.
+  const mode_t umaskBefore = umask(077);
   ASSERT_EQ(GetDataFolder(out, "Norvel", "A\\B/", true, true), 1);
   EXPECT_EQ(out, m_root + "/common/Norvel/A/B");
-  struct stat st{};
-  ASSERT_EQ(stat(out.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0077, 0u);
+  std::string own;
+  ASSERT_EQ(GetDataFolder(own, "Norvel", "Own", false, true), 1);
+  umask(umaskBefore);
+  const auto modeOf = [](const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (const std::string& level : {m_root + "/common/Norvel", m_root + "/common/Norvel/A", out})
+    EXPECT_EQ(modeOf(level), 0755u) << level;
+  EXPECT_EQ(modeOf(own), 0700u);
+  EXPECT_EQ(modeOf(m_root + "/config/Norvel"), 0700u);
 
   ASSERT_EQ(GetDataFolder(out, "", "", false, false), 1);
   EXPECT_EQ(out, m_root + "/config");

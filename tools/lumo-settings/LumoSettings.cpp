@@ -5,6 +5,7 @@
 #include "settings/SettingsKeyTable.h"
 #include "settings/SettingsValueText.h"
 #include "support/text/Text.h"
+#include "tools/common/ToolCli.h"
 
 #include <cstdio>
 #include <optional>
@@ -13,55 +14,33 @@
 
 namespace {
 
-enum Exit {
-  kOk = 0,
-  kUsage = 1,
-  kFailed = 2,    // unknown key, unusable value, file not written
-  kRepaired = 3,  // set: validation changed the value given
-  kInvalid = 4,   // validate: something would be repaired
-};
+using lumo::tools::kExitFailure;
+using lumo::tools::kExitOk;
 
-constexpr const char* kHelp =
-    R"HELP(Usage: lumo-settings [OPTIONS] COMMAND [ARGUMENTS]
+constexpr const char* kTool = "lumo-settings";
 
-Reads and changes the TV application's settings file (an INI file in the
-user's settings folder) exactly as the programs do: every key with its
-default, loaded, validated against its range and saved in one go.
+constexpr const char* kDescription =
+    "Reads and changes the TV application's settings file (an INI file in the user's settings folder) "
+    "exactly as the programs do: every key with its default, loaded, validated against its range and "
+    "saved in one go. Only the keys a command changes are written, so other programs' changes survive.";
 
-Commands:
-  show [SECTION]          Every key after loading and validation, as
-                          "[Section]" and "Key = value" lines; only SECTION
-                          when given. Window positions are left,top,right,bottom.
-  get SECTION KEY         One value after loading and validation.
-  set SECTION KEY VALUE   Load, change one key, validate and save. A window
-                          position is KEY "Window" with VALUE left,top,right,
-                          bottom, or one of "Window.left" ... "Window.bottom".
-                          When validation repairs the value, the repaired
-                          value is saved and reported (exit status 3).
-  validate                List every key whose stored value validation
-                          repairs, as "Section/Key: stored -> repaired";
-                          "(adjusted)" marks changes that do not make the
-                          file invalid. Changes nothing.
-  reset                   Put the reset sections back to their defaults and
-                          delete the file, then save what is kept (EPG query
-                          history, Telnet, streaming, external tools, LNB, ...).
-  path                    Print the settings file's path.
-  help, --help, -h        Print this text.
+constexpr const char* kFooter =
+    R"TXT(Window positions are left,top,right,bottom: "set" takes KEY "Window" with such a
+VALUE, or one of "Window.left" ... "Window.bottom". When validation repairs the
+value given to "set", the repaired value is saved and reported (exit status 1).
+"validate" lists every key whose stored value validation would repair, as
+"Section/Key: stored -> repaired", "(adjusted)" marking changes that do not make
+the file invalid, and exits 1 when it lists any. A settings file that cannot be
+read (a folder, random bytes, a cut file) gives a warning and exit status 1; a
+command that saves moves it aside to "<file>.damaged" first.
 
-Options:
-  --ini FILE              Work on FILE instead of the settings file.
-  --reveal                Show passwords (show, get); otherwise they appear
-                          as ******** and a proxy's password is hidden.
-
-Exit status: 0 done; 1 wrong usage; 2 unknown key, unusable value or the file
-could not be written; 3 (set) the value was repaired; 4 (validate) something
-would be repaired.
-)HELP";
+Exit status: 0 success, 1 failure (unknown key, unusable value, file not written,
+value repaired, something to repair, damaged file), 2 wrong usage.)TXT";
 
 struct Options {
   std::optional<std::string> ini;
   bool reveal = false;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // the command and its arguments
 };
 
 CSettingsEnvironment Environment(const Options& options) {
@@ -82,11 +61,24 @@ int Fail(const char* format, const std::string& a, const std::string& b = {}) {
   std::fprintf(stderr, "lumo-settings: ");
   std::fprintf(stderr, format, a.c_str(), b.c_str());
   std::fprintf(stderr, "\n");
-  return kFailed;
+  return kExitFailure;
+}
+
+// A file that did not read as a settings file: said once, and the exit status
+// tells it even when the command itself went well.
+int Checked(const CSettingsContainer& container, int status) {
+  if (!container.KeptCopy().empty()) {
+    lumo::tools::PrintWarning(kTool, "the damaged file was kept as " + container.KeptCopy());
+    return kExitFailure;
+  }
+  if (!container.LoadProblem().empty()) {
+    lumo::tools::PrintWarning(kTool, container.LoadProblem() + "; only what could be read of it was used");
+    return kExitFailure;
+  }
+  return status;
 }
 
 int Show(const Options& options) {
-  if (options.args.size() > 2) return kUsage;
   CSettingsContainer container(0, 1, Environment(options));
   const std::string only = options.args.size() == 2 ? options.args[1] : std::string();
   std::string section;
@@ -101,7 +93,7 @@ int Show(const Options& options) {
     any = true;
   }
   if (!any) return Fail("no section '%s'", only);
-  return kOk;
+  return Checked(container, kExitOk);
 }
 
 // A key of the table, or a part of a window position ("Window.left").
@@ -133,16 +125,14 @@ std::string RefText(const RV_SETTINGS& record, const KeyRef& ref, bool reveal) {
 }
 
 int Get(const Options& options) {
-  if (options.args.size() != 3) return kUsage;
   const KeyRef ref = FindKey(options.args[1], options.args[2]);
   if (ref.row == nullptr) return Fail("no key '%s/%s'", options.args[1], options.args[2]);
   CSettingsContainer container(0, 1, Environment(options));
   std::printf("%s\n", RefText(container.Settings(), ref, options.reveal).c_str());
-  return kOk;
+  return Checked(container, kExitOk);
 }
 
 int Set(const Options& options) {
-  if (options.args.size() != 4) return kUsage;
   const std::string& value = options.args[3];
   const KeyRef ref = FindKey(options.args[1], options.args[2]);
   if (ref.row == nullptr) return Fail("no key '%s/%s'", options.args[1], options.args[2]);
@@ -179,19 +169,23 @@ int Set(const Options& options) {
 
   std::vector<RVSettingsChange> changes;
   container.ValidateSettings(&settings, 1, &changes);
-  if (container.SaveSettings() != 1) return Fail("%s could not be written", container.Environment().strIniPath);
+  if (!container.LoadProblem().empty()) lumo::tools::PrintWarning(kTool, container.LoadProblem());
+  std::string path;
+  container.GetIniPath(path);
+  if (container.SaveSettings() != 1) return Fail("%s could not be written", path);
+  // A damaged file was moved aside before the save: said, and status 1.
+  const int status = Checked(container, kExitOk);
   for (const RVSettingsChange& change : changes) {
     if (change.key != &row) continue;
     std::printf("%s: %s %s; stored %s\n", name.c_str(), change.before.c_str(),
                 change.bFailure ? "is not allowed" : "was adjusted", change.after.c_str());
-    return kRepaired;
+    return kExitFailure;
   }
   std::printf("%s = %s\n", name.c_str(), RefText(settings, ref, options.reveal).c_str());
-  return kOk;
+  return status;
 }
 
 int Validate(const Options& options) {
-  if (options.args.size() != 1) return kUsage;
   CSettingsContainer container(0, 0, Environment(options));
   container.ReadSettings();
   std::vector<RVSettingsChange> changes;
@@ -202,63 +196,92 @@ int Validate(const Options& options) {
     std::printf("%s/%s: %s -> %s%s\n", row.section.c_str(), row.key.c_str(), hide ? "********" : change.before.c_str(),
                 hide ? "********" : change.after.c_str(), change.bFailure ? "" : " (adjusted)");
   }
-  return changes.empty() ? kOk : kInvalid;
+  return Checked(container, changes.empty() ? kExitOk : kExitFailure);
 }
 
 int Reset(const Options& options) {
-  if (options.args.size() != 1) return kUsage;
   CSettingsContainer container(0, 1, Environment(options));
   std::string path;
   container.GetIniPath(path);
+  const std::string problem = container.LoadProblem();
   container.Reset();
   if (container.SaveSettings() != 1) return Fail("%s could not be written", path);
   std::printf("reset %s\n", path.c_str());
-  return kOk;
+  if (!problem.empty()) {
+    lumo::tools::PrintWarning(kTool, problem + (container.KeptCopy().empty() ? std::string()
+                                                                           : "; kept as " + container.KeptCopy()));
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 int Path(const Options& options) {
-  if (options.args.size() != 1) return kUsage;
   CSettingsEnvironment env = Environment(options);
   std::string path = env.strIniPath;
   if (path.empty() && !GetIniFilePath(path, false)) return Fail("%s", "no settings folder");
   std::printf("%s\n", path.c_str());
-  return kOk;
+  return kExitOk;
 }
 
 } // namespace
 
+// A path the programs could not use whole is refused, never cut.
+std::string CheckIniPath(const std::string& path) {
+  if (path.empty()) return "FILE must not be empty";
+  if (textutil::Utf16Length(path) >= RV_SETTINGS_PATH)
+    return "FILE is too long: a settings path has at most " + std::to_string(RV_SETTINGS_PATH - 1) + " characters";
+  return {};
+}
+
 int main(int argc, char** argv) {
+  CLI::App app(kDescription);
+  lumo::tools::SetupApp(app, kTool);
+  app.footer(kFooter);
+  app.fallthrough();  // the options may follow the command
+  app.require_subcommand(1);
+
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--ini") {
-      if (++i >= argc || argv[i][0] == '\0') {
-        std::fputs(kHelp, stderr);
-        return kUsage;
-      }
-      options.ini = argv[i];
-    } else if (arg == "--reveal") {
-      options.reveal = true;
-    } else {
-      options.args.push_back(arg);
-    }
+  app.add_option("--ini", options.ini, "Work on FILE instead of the settings file")
+      ->option_text("FILE")
+      ->check(CLI::Validator(CheckIniPath, "FILE", "settings path"));
+  app.add_flag("--reveal", options.reveal,
+               "Show passwords (show, get); otherwise they appear as ******** and a proxy's password is hidden");
+
+  std::string section, key, value;
+  CLI::App* show = app.add_subcommand(
+      "show", "[SECTION]: every key after loading and validation, as \"[Section]\" and \"Key = value\" lines");
+  show->add_option("SECTION", section, "Only this section");
+  CLI::App* get = app.add_subcommand("get", "SECTION KEY: one value after loading and validation");
+  CLI::App* set = app.add_subcommand("set", "SECTION KEY VALUE: load, change one key, validate and save");
+  for (CLI::App* command : {get, set}) {
+    command->add_option("SECTION", section, "Section name")->required();
+    command->add_option("KEY", key, "Key name")->required();
   }
-  if (options.args.empty()) {
-    std::fputs(kHelp, stderr);
-    return kUsage;
+  set->add_option("VALUE", value, "The new value")->required();
+  CLI::App* validate =
+      app.add_subcommand("validate", "List every key whose stored value validation repairs; changes nothing");
+  CLI::App* reset = app.add_subcommand(
+      "reset", "Put the reset sections back to their defaults and delete the file, then save what is kept "
+               "(EPG query history, Telnet, streaming, external tools, LNB, ...)");
+  CLI::App* path = app.add_subcommand("path", "Print the settings file's path");
+  CLI::App* help = app.add_subcommand("help", "Print this text");
+
+  if (const std::optional<int> done = lumo::tools::ParseArgs(app, argc, argv)) return *done;
+  if (help->parsed()) {
+    // app.help() would describe the selected subcommand, "help" itself.
+    std::fputs(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal).c_str(), stdout);
+    return kExitOk;
   }
-  const std::string& command = options.args[0];
-  if (command == "help" || command == "--help" || command == "-h") {
-    std::fputs(kHelp, stdout);
-    return kOk;
-  }
-  int result = kUsage;
-  if (command == "show") result = Show(options);
-  else if (command == "get") result = Get(options);
-  else if (command == "set") result = Set(options);
-  else if (command == "validate") result = Validate(options);
-  else if (command == "reset") result = Reset(options);
-  else if (command == "path") result = Path(options);
-  if (result == kUsage) std::fputs(kHelp, stderr);
-  return result;
+  CLI::App* command = app.get_subcommands().front();
+  options.args = {command->get_name()};
+  if (command == show && !section.empty()) options.args.push_back(section);
+  if (command == get) options.args.insert(options.args.end(), {section, key});
+  if (command == set) options.args.insert(options.args.end(), {section, key, value});
+  if (command == show) return Show(options);
+  if (command == get) return Get(options);
+  if (command == set) return Set(options);
+  if (command == validate) return Validate(options);
+  if (command == reset) return Reset(options);
+  if (command == path) return Path(options);
+  return kExitFailure;
 }

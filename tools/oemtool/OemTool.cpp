@@ -6,6 +6,7 @@
 #include "support/text/Text.h"
 #include "support/xml/CBlowFish.h"
 #include "support/xml/CRVXml.h"
+#include "tools/common/ToolCli.h"
 
 #include <cstdio>
 #include <optional>
@@ -14,72 +15,40 @@
 
 namespace {
 
-enum Exit {
-  kOk = 0,
-  kUsage = 1,
-  kNoFile = 2,     // missing, unreadable or unwritable file
-  kNotLoaded = 3,  // wrong key, damaged file or input that is not usable XML
-};
+using lumo::tools::kExitFailure;
+using lumo::tools::kExitOk;
 
-constexpr const char* kHelp =
-    R"(Usage: oemtool COMMAND [ARGUMENTS] [OPTIONS]
+constexpr const char* kTool = "oemtool";
+// Every failure is 1; the message says which.
+constexpr int kNoFile = kExitFailure;     // missing, unreadable or unwritable file
+constexpr int kNotLoaded = kExitFailure;  // wrong key, damaged file or input that is not usable XML
 
-Reads and writes OEM.xml, the OEM configuration that every program of the TV
-application reads at start-up from its own folder or the folder above it. The
-file is XML encrypted with Blowfish (CBC, zero IV); its text is stored in
-Windows-1252, so files made here are read by the Windows programs too.
+constexpr const char* kDescription =
+    "Reads and writes OEM.xml, the OEM configuration that every program of the TV application reads at "
+    "start-up from its own folder or the folder above it. The file is XML encrypted with Blowfish (CBC, "
+    "zero IV); its text is stored in Windows-1252, so files made here are read by the Windows programs too.";
 
-Commands:
-  decrypt FILE            Print the plain XML text of an encrypted FILE.
-  encrypt IN OUT          Check that IN is well-formed XML whose characters
-                          Windows-1252 can store, then write it encrypted to
-                          OUT. OUT is replaced atomically; a read-only OUT
-                          stays read-only.
-  show [FILE]             Print the OEM record as the programs see it, one
-                          "name = value" line per value, defaults included.
-                          Names give the place in OEM.xml (element path and
-                          attribute). Without FILE, the OEM.xml that oemtool
-                          itself would use (beside it, else one folder up).
-  show --plain FILE       The same for a plain (not yet encrypted) OEM.xml,
-                          to check a file before "encrypt".
-  help, --help, -h        Print this text.
-
-Options:
-  --key KEY               Use KEY instead of the default key (decrypt and
-                          encrypt). A key on the command line is visible to
-                          other users in the process list; prefer --key-file.
-  --key-file PATH         Read the key from the first line of PATH.
-
-The programs always read OEM.xml with the default key, so "show" uses it too.
-The default key is built in; the environment variable RV_XML_DEFAULT_KEY
-replaces it (for the programs as well as for oemtool).
+constexpr const char* kFooter =
+    R"TXT(A key on the command line is visible to other users in the process list; prefer
+--key-file. The programs always read OEM.xml with the default key, so "show"
+uses it too. The default key is built in; the environment variable
+RV_XML_DEFAULT_KEY replaces it (for the programs as well as for oemtool).
 
 In the record, mode 0 means enabled and any other value disabled. The programs
 always offer the lumo service (lumo@mode is 1) and never the file browser
 (file_browser@mode is 2 once a file was read).
 
-Exit status:
-  0  success
-  1  wrong usage
-  2  a file is missing, cannot be read or cannot be written
-  3  the file does not decrypt to XML (wrong key or damaged file), or the
-     input of "encrypt" is not usable
-)";
+Exit status: 0 success; 1 failure (a file is missing, cannot be read or written,
+does not decrypt to XML - wrong key or damaged file - or the input of "encrypt"
+is not usable); 2 wrong usage.)TXT";
 
 struct Options {
   std::vector<std::string> args;
   std::optional<std::string> key;
-  bool help = false;
   bool plain = false;
 };
 
-void Error(const std::string& text) { std::fprintf(stderr, "oemtool: %s\n", text.c_str()); }
-
-int Usage(const std::string& text) {
-  Error(text);
-  std::fprintf(stderr, "Try 'oemtool --help'.\n");
-  return kUsage;
-}
+void Error(const std::string& text) { lumo::tools::PrintError(kTool, text); }
 
 bool ReadKeyFile(const std::string& path, std::string& key) {
   std::string data;
@@ -96,38 +65,9 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
   return true;
 }
 
-// Returns kOk, or the exit code of a usage error.
-int ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--plain") {
-      options.plain = true;
-    } else if (arg == "--key" || arg == "--key-file") {
-      if (i + 1 >= argc) return Usage(arg + " needs a value");
-      if (options.key) return Usage("give the key only once");
-      std::string value = argv[++i];
-      if (arg == "--key-file" && !ReadKeyFile(value, value)) return kUsage;
-      if (value.empty()) return Usage("the key must not be empty");
-      options.key = value;
-    } else if (arg.starts_with("--key=")) {
-      if (options.key) return Usage("give the key only once");
-      options.key = arg.substr(6);
-      if (options.key->empty()) return Usage("the key must not be empty");
-    } else if (arg.starts_with("-") && arg != "-") {
-      return Usage("unknown option " + arg);
-    } else {
-      options.args.push_back(arg);
-    }
-  }
-  return kOk;
-}
-
 std::string KeyOf(const Options& options) { return options.key ? *options.key : RV_XmlDefaultKey(); }
 
 int Decrypt(const Options& options) {
-  if (options.args.size() != 2) return Usage("decrypt needs one FILE");
   const std::string& path = options.args[1];
   if (!platform::files::IsRegularFile(path)) {
     Error(path + ": no such file");
@@ -148,7 +88,7 @@ int Decrypt(const Options& options) {
     return kNotLoaded;
   }
   std::fwrite(text->data(), 1, text->size(), stdout);
-  return std::ferror(stdout) ? kNoFile : kOk;
+  return std::ferror(stdout) ? kNoFile : kExitOk;
 }
 
 std::size_t LineOfFirstNon1252(std::string_view text) {
@@ -165,7 +105,6 @@ std::size_t LineOfFirstNon1252(std::string_view text) {
 }
 
 int Encrypt(const Options& options) {
-  if (options.args.size() != 3) return Usage("encrypt needs IN and OUT");
   const std::string& in = options.args[1];
   const std::string& out = options.args[2];
   std::string bytes;
@@ -210,7 +149,7 @@ int Encrypt(const Options& options) {
     Error(out + ": reading the written file back gave a different text");
     return kNotLoaded;
   }
-  return kOk;
+  return kExitOk;
 }
 
 void PrintRecord(const OEM_SETTINGS& settings) {
@@ -238,31 +177,30 @@ int ShowPlain(const std::string& path) {
     return kNotLoaded;
   }
   PrintRecord(oem.GetSettings());
-  return kOk;
+  return kExitOk;
 }
 
 int Show(const Options& options) {
-  if (options.args.size() > 2) return Usage("show takes at most one FILE");
-  if (options.key) return Usage("show reads OEM.xml with the default key, as the programs do");
+  if (options.key) return lumo::tools::UsageError(kTool, "show reads OEM.xml with the default key, as the programs do");
   if (options.plain) {
-    if (options.args.size() != 2) return Usage("show --plain needs a FILE");
+    if (options.args.size() != 2) return lumo::tools::UsageError(kTool, "show --plain needs a FILE");
     return ShowPlain(options.args[1]);
   }
   const std::string path = options.args.size() == 2
                                ? options.args[1]
                                : CSettingsOem::FindDocument(platform::folders::ExecutableFolder());
-  int status = kOk;
+  int status = kExitOk;
   if (!platform::files::IsRegularFile(path)) {
     Error(path + ": no such file - the programs use the built-in defaults shown below");
     status = kNoFile;
   }
   const CSettingsOem oem(path.c_str());
-  if (status == kOk && !oem.IsLoaded()) {
+  if (status == kExitOk && !oem.IsLoaded()) {
     Error(path + ": does not decrypt to XML with the default key, or has no <oem> element "
                  "(wrong key or damaged file) - the programs use the built-in defaults shown below");
     status = kNotLoaded;
   }
-  if (status == kOk) std::fprintf(stderr, "oemtool: values of %s\n", path.c_str());
+  if (status == kExitOk) std::fprintf(stderr, "oemtool: values of %s\n", path.c_str());
   PrintRecord(oem.GetSettings());
   return status;
 }
@@ -270,17 +208,54 @@ int Show(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+  CLI::App app(kDescription);
+  lumo::tools::SetupApp(app, kTool);
+  app.footer(kFooter);
+  app.fallthrough();  // the options may follow the command's arguments
+  app.require_subcommand(1);
+
   Options options;
-  if (const int rc = ParseOptions(argc, argv, options); rc != kOk) return rc;
-  if (options.help || (!options.args.empty() && options.args[0] == "help")) {
-    std::fputs(kHelp, stdout);
-    return kOk;
+  std::string key, keyFile;
+  CLI::Option* keyOption =
+      app.add_option("--key", key, "Use KEY instead of the default key (decrypt and encrypt)")->option_text("KEY");
+  CLI::Option* keyFileOption =
+      app.add_option("--key-file", keyFile, "Read the key from the first line of PATH")->option_text("PATH");
+  keyOption->excludes(keyFileOption);
+
+  std::string in, out;
+  CLI::App* decrypt = app.add_subcommand("decrypt", "FILE: print the plain XML text of an encrypted FILE");
+  decrypt->add_option("FILE", in, "An encrypted OEM.xml")->required();
+  CLI::App* encrypt = app.add_subcommand(
+      "encrypt", "IN OUT: check that IN is well-formed XML whose characters Windows-1252 can store, then write it "
+                 "encrypted to OUT (replaced atomically; a read-only OUT stays read-only)");
+  encrypt->add_option("IN", in, "Plain XML")->required();
+  encrypt->add_option("OUT", out, "The encrypted file")->required();
+  CLI::App* show = app.add_subcommand(
+      "show", "[FILE]: print the OEM record as the programs see it, one \"name = value\" line per value, "
+              "defaults included; without FILE the OEM.xml oemtool itself would use (beside it, else one folder "
+              "up). show --plain FILE: the same for a plain OEM.xml, to check a file before \"encrypt\"");
+  show->add_option("FILE", in, "OEM.xml");
+  show->add_flag("--plain", options.plain, "FILE is plain XML, not yet encrypted");
+  CLI::App* help = app.add_subcommand("help", "Print this text");
+
+  if (const std::optional<int> done = lumo::tools::ParseArgs(app, argc, argv)) return *done;
+  if (help->parsed()) {
+    // app.help() would describe the selected subcommand, "help" itself.
+    std::fputs(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal).c_str(), stdout);
+    return kExitOk;
   }
-  if (options.args.empty()) return Usage("no command given");
-  const std::string& command = options.args[0];
-  if (options.plain && command != "show") return Usage("--plain belongs to show");
-  if (command == "decrypt") return Decrypt(options);
-  if (command == "encrypt") return Encrypt(options);
-  if (command == "show") return Show(options);
-  return Usage("unknown command " + command);
+  if (keyOption->count() > 0) {
+    if (key.empty()) return lumo::tools::UsageError(kTool, "the key must not be empty");
+    options.key = key;
+  } else if (keyFileOption->count() > 0) {
+    if (!ReadKeyFile(keyFile, key)) return kExitFailure;
+    options.key = key;
+  }
+  CLI::App* command = app.get_subcommands().front();
+  options.args = {command->get_name()};
+  if (!in.empty()) options.args.push_back(in);
+  if (command == encrypt) options.args.push_back(out);
+  if (command == decrypt) return Decrypt(options);
+  if (command == encrypt) return Encrypt(options);
+  return Show(options);
 }
