@@ -1,0 +1,40 @@
+// Base of the channel file formats: the ".bak" protocol around loads and saves,
+// and the format-specific work as virtual operations that a format overrides
+// (the base answers each with RVCH_E_NOT_SUPPORTED).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CRVChannelDatabase;
+class CRVChannellist;
+
+class CRVChannelParser {
+public:
+  virtual ~CRVChannelParser() = default;
+  virtual const char* GetDefaultExtension() const = 0;
+  virtual int LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database);
+  virtual int SaveDatabaseInternal(const char* fileName, const CRVChannelDatabase* database);
+  virtual int LoadChannellists(const char* fileName, CRVChannellist* list);
+  virtual int LoadChannellistsInternal(const char* fileName, CRVChannellist* lists, int maxLists);
+  virtual int SaveChannellists(const char* fileName, const CRVChannellist* list);
+  virtual int SaveChannellistsInternal(const char* fileName, const CRVChannellist* lists, int count);
+
+  // A backup left by an interrupted save of an older version is restored first;
+  // -2 when the file does not exist.
+  int LoadDatabase(const char* fileName, CRVChannelDatabase* database);
+  // The previous file stays as "<name>.bak" until the new one is complete.
+  int SaveDatabase(const char* fileName, const CRVChannelDatabase* database);
+
+  static std::string BackupName(const std::string& fileName) { return fileName + ".bak"; }
+  // Puts a backup back in place of the file (one rename); false when one exists
+  // and could not be restored.
+  static bool RestoreBackup(const std::string& fileName);
+  // Keeps the current file as backup: false when it exists and could not be kept.
+  static bool KeepBackup(const std::string& fileName);
+  static void DropBackup(const std::string& fileName);
+};
+
+// The format of a file name: JSON for ".json" (any case), XML otherwise. The
+// caller deletes the parser.
+CRVChannelParser* CreateParser(const char* fileName);
