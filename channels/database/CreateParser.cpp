@@ -1,5 +1,6 @@
 // Which format a file name selects.
 #include "channels/database/CRVChannelParser.h"
+#include "channels/database/CRVChannelParser_Json.h"
 
 #include "support/text/Text.h"
 
@@ -26,6 +27,6 @@ bool HasJsonExtension(std::string_view name) {
 
 CRVChannelParser* CreateParser(const char* fileName) {
   if (fileName == nullptr) return nullptr;
-  if (HasJsonExtension(fileName)) return new CRVChannelParser_XmlPending();  // JSON: next step
+  if (HasJsonExtension(fileName)) return new CRVChannelParser_Json();
   return new CRVChannelParser_XmlPending();
 }

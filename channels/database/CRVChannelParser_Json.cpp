@@ -1,0 +1,340 @@
+// The JSON channel database: reader and writer.
+#include "channels/database/CRVChannelParser_Json.h"
+
+#include "channels/database/CRVChannelDatabase.h"
+#include "channels/database/CRVJsonWriter.h"
+#include "channels/database/ChannelKeys.h"
+#include "channels/database/JsonLanguages.h"
+#include "channels/database/JsonValues.h"
+#include "channels/database/LocatorEnums.h"
+#include "channels/database/SubstreamPids.h"
+#include "platform/files/Files.h"
+#include "support/trace/RVTrace.h"
+
+#include <ctime>
+#include <string>
+
+using namespace jsonvalues;
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+
+struct SystemName {
+  std::int32_t type;
+  const char* name;
+};
+constexpr SystemName kSystems[] = {{RVDVR_MEDIATYPE_ATSC, "ATSC"},
+                                   {RVDVR_MEDIATYPE_DVBC, "DVBC"},
+                                   {RVDVR_MEDIATYPE_DVBS, "DVBS"},
+                                   {RVDVR_MEDIATYPE_DVBT, "DVBT"}};
+
+const char* SystemTypeText(std::int32_t type) {
+  for (const SystemName& s : kSystems) {
+    if (s.type == type) return s.name;
+  }
+  return "";
+}
+
+std::int32_t SystemTypeOf(std::string_view text) {
+  for (const SystemName& s : kSystems) {
+    if (text == s.name) return s.type;
+  }
+  return 0;
+}
+
+bool IsJsonSystem(std::int32_t type) { return type >= RVDVR_MEDIATYPE_ATSC && type <= RVDVR_MEDIATYPE_DVBT; }
+
+std::uint64_t HexKey(json_object* object) {
+  std::uint64_t key = RV_NO_KEY;
+  if (!ParseHexKey(Text(object, "Key"), key)) return RV_NO_KEY;
+  return key;
+}
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+// --- reading ---------------------------------------------------------------
+
+struct Counts {
+  int tuningspacesSeen = 0, tuningspacesAdded = 0;
+  int locatorsSeen = 0, locatorsAdded = 0;
+  int tunerequestsSeen = 0, tunerequestsAdded = 0;
+};
+
+void ReadServiceType(json_object* o, CRVTunerequest& t) {
+  const bool scrambled = Text(o, "Transmission") == "Scrambled";
+  const std::string_view type = Text(o, "ServiceType");
+  if (type == "TV" || type == "HDTV") {
+    t.ServiceType = scrambled ? RV_SERVICE_TV_SCRAMBLED : RV_SERVICE_TV_FTA;
+  } else if (type == "Radio") {
+    t.ServiceType = scrambled ? RV_SERVICE_RADIO_SCRAMBLED : RV_SERVICE_RADIO_FTA;
+  } else if (type == "MHP" || type == "Data") {
+    t.ServiceType = RV_SERVICE_DATA;
+  } else {
+    t.ServiceType = scrambled ? RV_SERVICE_OTHER_SCRAMBLED : RV_SERVICE_UNKNOWN;
+  }
+  t.VideoType = type == "TV" ? RV_VIDEOTYPE_SD : type == "HDTV" ? RV_VIDEOTYPE_HD : 0;
+
+  const std::string_view video = Text(o, "VideoType");
+  t.VideoFormat = video == "MPEG2" ? 1 : video == "MPEG4" ? 2 : video == "H264" ? 3 : 0;
+  const std::string_view audio = Text(o, "AudioType");
+  t.AudioFormat = audio == "MPEG" ? 1 : audio == "AAC" ? 2 : audio == "DolbyDigital" ? 3 : audio == "DTS" ? 4 : 0;
+}
+
+int FillTunerequest(json_object* o, const CRVLocator& locator, CRVChannelDatabase* db) {
+  CRVTunerequest t(locator.SystemType);
+  t.SignalStrength = 100;
+  std::uint64_t key = HexKey(o);
+  if (key == RV_NO_KEY) return RVCH_E_FAIL;
+  // The same service on two transmitters: the locator makes the keys differ.
+  if (locator.SystemType == RVDVR_MEDIATYPE_DVBT) key ^= locator.Key;
+  t.Key = key;
+  t.LocatorKey = locator.Key;
+  t.Name = Text(o, "Name");
+  t.OriginalName = Text(o, "OriginalName");
+  t.ProviderName = Text(o, "ProviderName");
+  const std::string_view code = Text(o, "Language");
+  t.IsoLanguage = code;
+  if (std::string name = RV_LanguageNameFromCode(code); !name.empty()) t.Language = name;
+  ReadServiceType(o, t);
+  t.SID = static_cast<std::uint16_t>(Int(o, "SID"));
+  t.ONID = static_cast<std::uint16_t>(Int(o, "ONID"));
+  t.TSID = static_cast<std::uint16_t>(locator.GetTSID());
+  t.BroadcasterId = static_cast<std::uint32_t>(Int(o, "BroadcasterId"));
+  if (const std::int64_t lcn = Int(o, "LCN"); lcn != 0) {
+    t.HasLogicalChannelInfo = 1;
+    t.VisibleService = 1;
+    t.LogicalChannelNumber = static_cast<std::uint16_t>(lcn);
+  }
+  t.Active = Int(o, "Disabled") == 1 ? RV_ACTIVE_DISABLED : RV_ACTIVE_ENABLED;
+  RV_SubstreamsFromPids(Text(o, "PIDs"), t.Substreams);
+  if (t.Validate() == 0) {
+    TracePrint(3, RVDEBUG_CTX_CHANNELDB, "%s() INVALID TUNREQUEST - %s\n", "CRVChannelParser_Json::PSD_FillTunerequest",
+               t.OriginalName.c_str());
+    return RVCH_E_FAIL;
+  }
+  std::uint64_t added = 0;
+  return db->AddTunerequest(&t, &added);
+}
+
+bool ReadLocator(json_object* o, const CRVTuningspace& ts, CRVChannelDatabase* db, Counts& counts) {
+  CRVLocator loc(ts.SystemType);
+  loc.TuningspaceKey = ts.Key;
+  loc.Key = HexKey(o);
+  loc.Name = Text(o, "Name");
+  loc.SetTSID(static_cast<std::int32_t>(Int(o, "TSID")));
+  loc.SetFrequency(static_cast<std::int32_t>(Int(o, "FrequencyKhz")));
+  auto modulation = [&] {
+    const std::string_view v2 = Text(o, "ModulationV2");
+    return RV_ModulationFromName(Str(v2.empty() ? Text(o, "Modulation") : v2).c_str());
+  };
+  switch (ts.SystemType) {
+    case RVDVR_MEDIATYPE_DVBS: {
+      RV_LOCATOR_DVBS& p = loc.Params.DvbS;
+      p.SymbolRate = static_cast<std::int32_t>(Int(o, "SymbolrateKs"));
+      p.Polarisation = RV_PolarisationFromName(Str(Text(o, "Polarization")).c_str());
+      p.Modulation = modulation();
+      p.DeliverySystem = RV_DeliverySystemFromName(Str(Text(o, "DeliverySystem")).c_str());
+      p.InnerFECRate = -1;
+      break;
+    }
+    case RVDVR_MEDIATYPE_DVBC:
+      loc.Params.DvbC.SymbolRate = static_cast<std::int32_t>(Int(o, "SymbolrateKs"));
+      loc.Params.DvbC.Modulation = modulation();
+      break;
+    case RVDVR_MEDIATYPE_DVBT:
+      loc.Params.DvbT.Bandwidth = static_cast<std::int32_t>(Int(o, "BandwidthKhz") / 1000);
+      break;
+    default:
+      break;
+  }
+  ++counts.locatorsSeen;
+  std::uint64_t added = 0;
+  if (db->AddLocator(&loc, &added) != RVCH_OK) return false;
+  ++counts.locatorsAdded;
+  json_object* services = Array(o, "Tunerequests");
+  const std::size_t n = services != nullptr ? json_object_array_length(services) : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ++counts.tunerequestsSeen;
+    if (FillTunerequest(json_object_array_get_idx(services, i), loc, db) == RVCH_OK) ++counts.tunerequestsAdded;
+  }
+  return true;
+}
+
+void ReadTuningspace(json_object* o, CRVChannelDatabase* db, Counts& counts) {
+  CRVTuningspace ts;
+  ts.Init(SystemTypeOf(Text(o, "SystemType")), 1);
+  ts.Key = HexKey(o);
+  ts.Name = Text(o, "Name");
+  if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) ts.DvbS.OrbitalPosition = static_cast<std::int32_t>(Int(o, "OrbitalPosition"));
+  ++counts.tuningspacesSeen;
+  std::uint64_t added = 0;
+  if (db->AddTuningspace(&ts, &added) != RVCH_OK) return;
+  ++counts.tuningspacesAdded;
+  json_object* locators = Array(o, "Tunelocators");
+  const std::size_t n = locators != nullptr ? json_object_array_length(locators) : 0;
+  for (std::size_t i = 0; i < n; ++i) ReadLocator(json_object_array_get_idx(locators, i), ts, db, counts);
+}
+
+// --- writing ---------------------------------------------------------------
+
+const char* ServiceTypeText(const CRVTunerequest& t) {
+  if (t.ServiceType >= 1 && t.ServiceType <= 3) return t.VideoType == RV_VIDEOTYPE_HD ? "HDTV" : "TV";
+  if (t.ServiceType >= 4 && t.ServiceType <= 6) return "Radio";
+  if (t.ServiceType == RV_SERVICE_DATA) return "Data";
+  return "";
+}
+
+const char* VideoFormatText(std::int32_t format) {
+  switch (format) {
+    case 1: return "MPEG2";
+    case 2: return "MPEG4";
+    case 3: return "H264";
+    default: return "";
+  }
+}
+
+void WriteTunerequest(CRVJsonWriter& w, const CRVTunerequest& t) {
+  w.BeginObject();
+  w.WriteHexKey("Key", t.JsonKey, true);
+  w.WriteText("Name", t.Name, false);
+  w.WriteText("OriginalName", t.OriginalName, false);
+  w.WriteText("ProviderName", t.ProviderName, false);
+  w.WriteText("Language", t.IsoLanguage.empty() ? RV_CodeFromLanguageName(t.Language) : t.IsoLanguage.str(), false);
+  w.WriteText("ServiceType", ServiceTypeText(t), false);
+  w.WriteText("Transmission", RV_IsScrambled(t.ServiceType) ? "Scrambled" : "FTA", false);
+  const bool dvb = RV_IsDvb(t.MediaType);
+  w.WriteInt("SID", dvb ? t.SID : 0, true);
+  w.WriteInt("ONID", dvb ? t.ONID : 0, true);
+  w.WriteInt("BroadcasterId", t.BroadcasterId, false);
+  w.WriteInt("LCN", t.HasLogicalChannelInfo == 1 ? t.LogicalChannelNumber : 0, false);
+  w.WriteInt("Disabled", t.Active == RV_ACTIVE_DISABLED ? 1 : 0, false);
+  w.WriteText("VideoType", VideoFormatText(t.VideoFormat), false);
+  w.WriteText("PIDs", RV_SubstreamsToPids(t.Substreams), false);
+  w.EndObject();
+}
+
+void WriteModulation(CRVJsonWriter& w, std::int32_t modulation, bool satellite) {
+  const char* name = satellite && modulation == RV_MODULATION_8VSB ? "8PSK" : RV_ModulationName(modulation);
+  w.WriteText("Modulation", name, false);
+  w.WriteText("ModulationV2", name, false);
+}
+
+void WriteLocator(CRVJsonWriter& w, const CRVLocator& loc, const std::multimap<std::uint64_t, const CRVTunerequest*>& services) {
+  w.BeginObject();
+  w.WriteHexKey("Key", loc.JsonKey, true);
+  w.WriteText("Name", loc.Name, false);
+  w.WriteInt("TSID", loc.GetTSID(), true);
+  w.WriteInt("FrequencyKhz", loc.GetFrequency(), true);
+  switch (loc.SystemType) {
+    case RVDVR_MEDIATYPE_DVBC:
+      w.WriteInt("SymbolrateKs", loc.Params.DvbC.SymbolRate, false);
+      WriteModulation(w, loc.Params.DvbC.Modulation, false);
+      break;
+    case RVDVR_MEDIATYPE_DVBS: {
+      const RV_LOCATOR_DVBS& p = loc.Params.DvbS;
+      w.WriteInt("SymbolrateKs", p.SymbolRate, false);
+      std::int32_t num = 0, den = 0;
+      if (RV_FecRatePair(p.InnerFECRate, num, den) && num >= 1 && den >= 1) {
+        w.WriteInt("FecNumer", num, false);
+        w.WriteInt("FecDenom", den, false);
+      }
+      w.WriteText("Polarization", RV_PolarisationName(p.Polarisation), false);
+      WriteModulation(w, p.Modulation, true);
+      w.WriteText("DeliverySystem", RV_DeliverySystemName(p.DeliverySystem), false);
+      break;
+    }
+    case RVDVR_MEDIATYPE_DVBT:
+      w.WriteInt("BandwidthKhz", std::int64_t{loc.Params.DvbT.Bandwidth} * 1000, false);
+      break;
+    default:
+      break;
+  }
+  w.BeginArray("Tunerequests");
+  const auto [first, last] = services.equal_range(loc.Key);
+  for (auto it = first; it != last; ++it) WriteTunerequest(w, *it->second);
+  w.EndArray();
+  w.EndObject();
+}
+
+} // namespace
+
+bool CRVChannelParser_Json::GetJsonStringFromFile(const char* fileName, std::string& content) {
+  content.clear();
+  if (fileName == nullptr || !platform::files::ReadFile(fileName, content, kMaxFileBytes)) return false;
+  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
+  return true;
+}
+
+int CRVChannelParser_Json::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
+  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Json::LoadDatabaseInternal", fileName);
+  m_strError.clear();
+  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
+  std::string text;
+  if (!GetJsonStringFromFile(fileName, text)) {
+    m_strError = std::string(fileName) + ": cannot be read";
+    return RVCH_E_FAIL;
+  }
+  return LoadDatabaseFromText(text, fileName, database);
+}
+
+int CRVChannelParser_Json::LoadDatabaseFromText(const std::string& text, const char* sourceName,
+                                                CRVChannelDatabase* database) {
+  m_strError.clear();
+  if (database == nullptr) return RVCH_E_ARGUMENT;
+  const JsonDocument root = Parse(text, sourceName, m_strError);
+  if (root == nullptr) {
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_strError.c_str());
+    return RVCH_E_PARSE;
+  }
+  json_object* tuningspaces = Array(root.get(), "Tuningspaces");
+  if (tuningspaces == nullptr) {
+    m_strError = std::string(sourceName) + ": no \"Tuningspaces\" array";
+    return RVCH_E_FAIL;
+  }
+  Counts counts;
+  const std::size_t n = json_object_array_length(tuningspaces);
+  for (std::size_t i = 0; i < n; ++i) ReadTuningspace(json_object_array_get_idx(tuningspaces, i), database, counts);
+  TracePrint(5, RVDEBUG_CTX_CHANNELDB, "%s() - Added %d/%d tuningspaces, %d/%d locators, %d/%d tunerequests \n",
+             "CRVChannelParser_Json::LoadDatabaseInternal", counts.tuningspacesAdded, counts.tuningspacesSeen,
+             counts.locatorsAdded, counts.locatorsSeen, counts.tunerequestsAdded, counts.tunerequestsSeen);
+  return RVCH_OK;
+}
+
+int CRVChannelParser_Json::SaveDatabaseInternal(const char* fileName, const CRVChannelDatabase* database) {
+  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Json::SaveDatabaseInternal", fileName);
+  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
+  // Children by parent key, built once, so that nesting does not rescan the maps.
+  std::multimap<std::uint64_t, const CRVLocator*> locators;
+  for (const auto& [key, loc] : database->Locators) locators.emplace(loc.TuningspaceKey, &loc);
+  std::multimap<std::uint64_t, const CRVTunerequest*> services;
+  for (const auto& [key, t] : database->Tunerequests) services.emplace(t.LocatorKey, &t);
+
+  CRVJsonWriter w;
+  if (w.CreateJsonFile(fileName, 1) == 0) return RVCH_E_JSON_FILE;
+  w.BeginObject();
+  w.WriteInt("Version", 1, true);
+  w.WriteInt("UTC", static_cast<std::int64_t>(std::time(nullptr)), true);
+  w.BeginArray("Tuningspaces");
+  for (const auto& [key, ts] : database->Tuningspaces) {
+    if (!IsJsonSystem(ts.SystemType)) continue;
+    w.BeginObject();
+    w.WriteHexKey("Key", ts.JsonKey, true);
+    w.WriteText("SystemType", SystemTypeText(ts.SystemType), false);
+    w.WriteText("Name", ts.Name, false);
+    if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) w.WriteInt("OrbitalPosition", ts.DvbS.OrbitalPosition, false);
+    w.BeginArray("Tunelocators");
+    const auto [first, last] = locators.equal_range(key);
+    for (auto it = first; it != last; ++it) WriteLocator(w, *it->second, services);
+    w.EndArray();
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+  if (!w.Close()) {
+    m_strError = std::string(fileName) + ": " + w.Error();
+    return RVCH_E_JSON_FILE;
+  }
+  return RVCH_OK;
+}

@@ -1,0 +1,51 @@
+#include "channels/database/JsonValues.h"
+
+#include "support/text/Text.h"
+
+#include <algorithm>
+
+namespace jsonvalues {
+
+JsonDocument Parse(const std::string& text, const char* sourceName, std::string& error) {
+  json_tokener* tok = json_tokener_new();
+  if (tok == nullptr) {
+    error = std::string(sourceName) + ": out of memory";
+    return nullptr;
+  }
+  json_object* root = json_tokener_parse_ex(tok, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)));
+  json_tokener_error err = json_tokener_get_error(tok);
+  if (root == nullptr && err == json_tokener_continue) err = json_tokener_error_parse_eof;
+  if (root == nullptr || err != json_tokener_success) {
+    const std::size_t offset = json_tokener_get_parse_end(tok);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+    error = textutil::Format("%s: line %zu, offset %zu: %s", sourceName, line, offset, json_tokener_error_desc(err));
+    if (root != nullptr) json_object_put(root);
+    json_tokener_free(tok);
+    return nullptr;
+  }
+  json_tokener_free(tok);
+  return JsonDocument(root);
+}
+
+json_object* Member(json_object* object, const char* key, json_type type) {
+  json_object* value = nullptr;
+  if (object == nullptr || !json_object_object_get_ex(object, key, &value)) return nullptr;
+  return json_object_is_type(value, type) ? value : nullptr;
+}
+
+std::string_view Text(json_object* object, const char* key) {
+  json_object* value = Member(object, key, json_type_string);
+  if (value == nullptr) return {};
+  return {json_object_get_string(value), static_cast<std::size_t>(json_object_get_string_len(value))};
+}
+
+bool HasText(json_object* object, const char* key) { return Member(object, key, json_type_string) != nullptr; }
+
+std::int64_t Int(json_object* object, const char* key, std::int64_t missing) {
+  json_object* value = Member(object, key, json_type_int);
+  return value != nullptr ? json_object_get_int64(value) : missing;
+}
+
+json_object* Array(json_object* object, const char* key) { return Member(object, key, json_type_array); }
+
+} // namespace jsonvalues
