@@ -15,10 +15,14 @@ JsonDocument Parse(const std::string& text, const char* sourceName, std::string&
   json_object* root = json_tokener_parse_ex(tok, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)));
   json_tokener_error err = json_tokener_get_error(tok);
   if (root == nullptr && err == json_tokener_continue) err = json_tokener_error_parse_eof;
-  if (root == nullptr || err != json_tokener_success) {
-    const std::size_t offset = json_tokener_get_parse_end(tok);
+  std::size_t offset = json_tokener_get_parse_end(tok);
+  // A document followed by more than blanks is damaged, not complete.
+  const std::size_t rest = text.find_first_not_of(" \t\r\n", std::min(offset, text.size()));
+  const bool trailing = root != nullptr && err == json_tokener_success && rest != std::string::npos;
+  if (trailing) offset = rest;
+  if (root == nullptr || err != json_tokener_success || trailing) {
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
-    error = textutil::Format("%s: line %zu, offset %zu: %s", sourceName, line, offset, json_tokener_error_desc(err));
+    error = textutil::Format("%s: line %zu, offset %zu: %s", sourceName, line, offset, trailing ? "unexpected text after the document" : json_tokener_error_desc(err));
     if (root != nullptr) json_object_put(root);
     json_tokener_free(tok);
     return nullptr;

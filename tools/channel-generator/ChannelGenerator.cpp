@@ -110,8 +110,9 @@ private:
       const int audios = Pick(1, 3);
       for (int i = 0; i < audios; ++i) add(RV_STREAM_AUDIO, i == 2 ? 0x20002 : 0x20001, pidBase + 1 + i, kLanguages[i]);
       if (Chance(30)) add(RV_STREAM_AUDIO, 0x20003, pidBase + 5, "deu");
-      if (Chance(60)) add(RV_STREAM_TELETEXT, 0x40001, pidBase + 6, "deu");
+      // Slots in the order the files list the kinds, so that a file read back has the same slots.
       if (Chance(40)) add(RV_STREAM_SUBTITLE, 0x30001, pidBase + 7, kLanguages[Pick(0, 1)]);
+      if (Chance(60)) add(RV_STREAM_TELETEXT, 0x40001, pidBase + 6, "deu");
     } else if (radio) {
       add(RV_STREAM_AUDIO, 0x20001, pidBase + 1, "deu");
     } else {
