@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channels/database/CRVChannel.h"
+#include "channels/database/CRVChannelParser.h"
 #include "channels/database/CRVLocator.h"
 #include "channels/database/CRVTunerequest.h"
 #include "channels/database/CRVTuningspace.h"
@@ -44,6 +45,8 @@ public:
   int SaveToFile(int format, const char* fileName);
   // Fills the JSON keys of every record that has a key format.
   void UpdateKeysForPelo();
+  // What the last LoadFromFile met (counts, refused records, where a file broke).
+  const RVLoadReport& GetLoadReport() const { return m_loadReport; }
 
   // Records. A record without key gets one made from its name (the next free one
   // when that is taken); a record with the key of a stored one replaces it.
@@ -86,6 +89,7 @@ public:
   int SetStationIds(std::uint64_t key, const LUMO_NORMALISED_STATION* stationIds);
 
 private:
+  RVLoadReport m_loadReport;
   template <typename Fn>
   int ChangeTunerequest(std::uint64_t key, Fn change);
 };

@@ -29,6 +29,8 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
     return RVCH_E_ARGUMENT;
   }
   if (checkStationIds == 1) {
+    m_loadReport = RVLoadReport{};
+    m_loadReport.error = "station id checks are not available";
     // STATION ID CHECKS PENDING: the repair after loading comes with the
     // maintenance operations; until then the request is refused, nothing loaded.
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - FAILED with 0x%08X (station id checks not available)\n",
@@ -40,10 +42,13 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
   Tunerequests.clear();
   FileName = fileName;
 
+  m_loadReport = RVLoadReport{};
   int hr = RVCH_E_FAIL;
   if (const std::unique_ptr<CRVChannelParser> parser(CreateParser(fileName)); parser != nullptr) {
     hr = parser->LoadDatabase(fileName, this);
+    m_loadReport = parser->LastReport();
   }
+  if (hr == RVCH_E_FILE && m_loadReport.error.empty()) m_loadReport.error = std::string(fileName) + ": no such file";
   if (hr < 0) {
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - FAILED with 0x%08X\n", "CRVChannelDatabase::LoadFromFile",
                static_cast<unsigned>(hr));

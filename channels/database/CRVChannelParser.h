@@ -5,9 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CRVChannelDatabase;
 class CRVChannellist;
+
+// What the last load met: records seen and added per level (tuning spaces,
+// locators, tune requests), each refused or replaced record with its place in
+// the file, and where a file that could not be read or parsed broke.
+struct RVLoadReport {
+  int seen[3] = {};
+  int added[3] = {};
+  std::vector<std::string> problems;
+  std::string error;
+};
 
 class CRVChannelParser {
 public:
@@ -33,6 +44,11 @@ public:
   // Keeps the current file as backup: false when it exists and could not be kept.
   static bool KeepBackup(const std::string& fileName);
   static void DropBackup(const std::string& fileName);
+
+  const RVLoadReport& LastReport() const { return m_report; }
+
+protected:
+  RVLoadReport m_report;
 };
 
 // The format of a file name: JSON for ".json" (any case), XML otherwise. The

@@ -55,11 +55,38 @@ std::string Str(std::string_view s) { return std::string(s); }
 
 // --- reading ---------------------------------------------------------------
 
-struct Counts {
-  int tuningspacesSeen = 0, tuningspacesAdded = 0;
-  int locatorsSeen = 0, locatorsAdded = 0;
-  int tunerequestsSeen = 0, tunerequestsAdded = 0;
+// Where a record sits in the file, for the load report.
+struct Place {
+  std::size_t tuningspace = 0, locator = 0, tunerequest = 0;
+  int depth = 0;
+  std::string Text() const {
+    std::string text = "Tuningspaces[" + std::to_string(tuningspace) + "]";
+    if (depth > 0) text += ".Tunelocators[" + std::to_string(locator) + "]";
+    if (depth > 1) text += ".Tunerequests[" + std::to_string(tunerequest) + "]";
+    return text;
+  }
 };
+
+void Refused(RVLoadReport& report, const Place& place, std::string_view name, const char* why) {
+  report.problems.push_back(place.Text() + " \"" + std::string(name) + "\": " + why);
+}
+
+// Adds through ADD, noting a refusal or a record that took the place of an
+// earlier one with the same key.
+template <typename Map, typename Record, typename Add>
+bool AddCounted(Map& map, Record& record, Add add, RVLoadReport& report, const Place& place, int level) {
+  ++report.seen[level];
+  const std::size_t before = map.size();
+  std::uint64_t key = 0;
+  const int hr = add(&record, &key);
+  if (hr != RVCH_OK) {
+    Refused(report, place, record.Name, hr == RVCH_E_INVALID ? "not valid, left out with what it holds" : "left out");
+    return false;
+  }
+  ++report.added[level];
+  if (map.size() == before) Refused(report, place, record.Name, "replaces an earlier record with the same key");
+  return true;
+}
 
 void ReadServiceType(json_object* o, CRVTunerequest& t) {
   const bool scrambled = Text(o, "Transmission") == "Scrambled";
@@ -81,16 +108,21 @@ void ReadServiceType(json_object* o, CRVTunerequest& t) {
   t.AudioFormat = audio == "MPEG" ? 1 : audio == "AAC" ? 2 : audio == "DolbyDigital" ? 3 : audio == "DTS" ? 4 : 0;
 }
 
-int FillTunerequest(json_object* o, const CRVLocator& locator, CRVChannelDatabase* db) {
+void FillTunerequest(json_object* o, const CRVLocator& locator, CRVChannelDatabase* db, RVLoadReport& report,
+                     const Place& place) {
   CRVTunerequest t(locator.SystemType);
   t.SignalStrength = 100;
+  t.Name = Text(o, "Name");
   std::uint64_t key = HexKey(o);
-  if (key == RV_NO_KEY) return RVCH_E_FAIL;
+  if (key == RV_NO_KEY) {
+    ++report.seen[2];
+    Refused(report, place, t.Name, "no key");
+    return;
+  }
   // The same service on two transmitters: the locator makes the keys differ.
   if (locator.SystemType == RVDVR_MEDIATYPE_DVBT) key ^= locator.Key;
   t.Key = key;
   t.LocatorKey = locator.Key;
-  t.Name = Text(o, "Name");
   t.OriginalName = Text(o, "OriginalName");
   t.ProviderName = Text(o, "ProviderName");
   const std::string_view code = Text(o, "Language");
@@ -111,13 +143,13 @@ int FillTunerequest(json_object* o, const CRVLocator& locator, CRVChannelDatabas
   if (t.Validate() == 0) {
     TracePrint(3, RVDEBUG_CTX_CHANNELDB, "%s() INVALID TUNREQUEST - %s\n", "CRVChannelParser_Json::PSD_FillTunerequest",
                t.OriginalName.c_str());
-    return RVCH_E_FAIL;
   }
-  std::uint64_t added = 0;
-  return db->AddTunerequest(&t, &added);
+  AddCounted(db->Tunerequests, t, [db](CRVTunerequest* r, std::uint64_t* k) { return db->AddTunerequest(r, k); },
+             report, place, 2);
 }
 
-bool ReadLocator(json_object* o, const CRVTuningspace& ts, CRVChannelDatabase* db, Counts& counts) {
+void ReadLocator(json_object* o, const CRVTuningspace& ts, CRVChannelDatabase* db, RVLoadReport& report,
+                 Place place) {
   CRVLocator loc(ts.SystemType);
   loc.TuningspaceKey = ts.Key;
   loc.Key = HexKey(o);
@@ -148,32 +180,38 @@ bool ReadLocator(json_object* o, const CRVTuningspace& ts, CRVChannelDatabase* d
     default:
       break;
   }
-  ++counts.locatorsSeen;
-  std::uint64_t added = 0;
-  if (db->AddLocator(&loc, &added) != RVCH_OK) return false;
-  ++counts.locatorsAdded;
+  if (loc.Key == RV_NO_KEY) Refused(report, place, loc.Name, "no key, one is made for it");
+  if (!AddCounted(db->Locators, loc, [db](CRVLocator* r, std::uint64_t* k) { return db->AddLocator(r, k); }, report,
+                  place, 1)) {
+    return;
+  }
   json_object* services = Array(o, "Tunerequests");
   const std::size_t n = services != nullptr ? json_object_array_length(services) : 0;
+  place.depth = 2;
   for (std::size_t i = 0; i < n; ++i) {
-    ++counts.tunerequestsSeen;
-    if (FillTunerequest(json_object_array_get_idx(services, i), loc, db) == RVCH_OK) ++counts.tunerequestsAdded;
+    place.tunerequest = i;
+    FillTunerequest(json_object_array_get_idx(services, i), loc, db, report, place);
   }
-  return true;
 }
 
-void ReadTuningspace(json_object* o, CRVChannelDatabase* db, Counts& counts) {
+void ReadTuningspace(json_object* o, CRVChannelDatabase* db, RVLoadReport& report, Place place) {
   CRVTuningspace ts;
   ts.Init(SystemTypeOf(Text(o, "SystemType")), 1);
   ts.Key = HexKey(o);
   ts.Name = Text(o, "Name");
   if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) ts.DvbS.OrbitalPosition = static_cast<std::int32_t>(Int(o, "OrbitalPosition"));
-  ++counts.tuningspacesSeen;
-  std::uint64_t added = 0;
-  if (db->AddTuningspace(&ts, &added) != RVCH_OK) return;
-  ++counts.tuningspacesAdded;
+  if (ts.Key == RV_NO_KEY) Refused(report, place, ts.Name, "no key, one is made for it");
+  if (!AddCounted(db->Tuningspaces, ts, [db](CRVTuningspace* r, std::uint64_t* k) { return db->AddTuningspace(r, k); },
+                  report, place, 0)) {
+    return;
+  }
   json_object* locators = Array(o, "Tunelocators");
   const std::size_t n = locators != nullptr ? json_object_array_length(locators) : 0;
-  for (std::size_t i = 0; i < n; ++i) ReadLocator(json_object_array_get_idx(locators, i), ts, db, counts);
+  place.depth = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    place.locator = i;
+    ReadLocator(json_object_array_get_idx(locators, i), ts, db, report, place);
+  }
 }
 
 // --- writing ---------------------------------------------------------------
@@ -268,11 +306,11 @@ bool CRVChannelParser_Json::GetJsonStringFromFile(const char* fileName, std::str
 
 int CRVChannelParser_Json::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
   CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Json::LoadDatabaseInternal", fileName);
-  m_strError.clear();
+  m_report = RVLoadReport{};
   if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
   std::string text;
   if (!GetJsonStringFromFile(fileName, text)) {
-    m_strError = std::string(fileName) + ": cannot be read";
+    m_report.error = std::string(fileName) + ": cannot be read";
     return RVCH_E_FAIL;
   }
   return LoadDatabaseFromText(text, fileName, database);
@@ -280,25 +318,29 @@ int CRVChannelParser_Json::LoadDatabaseInternal(const char* fileName, CRVChannel
 
 int CRVChannelParser_Json::LoadDatabaseFromText(const std::string& text, const char* sourceName,
                                                 CRVChannelDatabase* database) {
-  m_strError.clear();
+  m_report = RVLoadReport{};
   if (database == nullptr) return RVCH_E_ARGUMENT;
-  const JsonDocument root = Parse(text, sourceName, m_strError);
+  const JsonDocument root = Parse(text, sourceName, m_report.error);
   if (root == nullptr) {
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_strError.c_str());
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_report.error.c_str());
     return RVCH_E_PARSE;
   }
   json_object* tuningspaces = Array(root.get(), "Tuningspaces");
   if (tuningspaces == nullptr) {
-    m_strError = std::string(sourceName) + ": no \"Tuningspaces\" array";
+    m_report.error = std::string(sourceName) + ": no \"Tuningspaces\" array";
     return RVCH_E_FAIL;
   }
-  Counts counts;
   const std::size_t n = json_object_array_length(tuningspaces);
-  for (std::size_t i = 0; i < n; ++i) ReadTuningspace(json_object_array_get_idx(tuningspaces, i), database, counts);
+  Place place;
+  for (std::size_t i = 0; i < n; ++i) {
+    place.tuningspace = i;
+    ReadTuningspace(json_object_array_get_idx(tuningspaces, i), database, m_report, place);
+  }
+  const RVLoadReport& r = m_report;
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "%s() - Added %d/%d tuningspaces, %d/%d locators, %d/%d tunerequests \n",
-             "CRVChannelParser_Json::LoadDatabaseInternal", counts.tuningspacesAdded, counts.tuningspacesSeen,
-             counts.locatorsAdded, counts.locatorsSeen, counts.tunerequestsAdded, counts.tunerequestsSeen);
+             "CRVChannelParser_Json::LoadDatabaseInternal", r.added[0], r.seen[0], r.added[1], r.seen[1], r.added[2],
+             r.seen[2]);
   return RVCH_OK;
 }
 
@@ -333,7 +375,7 @@ int CRVChannelParser_Json::SaveDatabaseInternal(const char* fileName, const CRVC
   w.EndArray();
   w.EndObject();
   if (!w.Close()) {
-    m_strError = std::string(fileName) + ": " + w.Error();
+    m_report.error = std::string(fileName) + ": " + w.Error();
     return RVCH_E_JSON_FILE;
   }
   return RVCH_OK;

@@ -23,14 +23,11 @@ public:
   // The file's bytes without a leading byte order mark; false when it cannot be read.
   static bool GetJsonStringFromFile(const char* fileName, std::string& content);
 
-  // Why the last load failed, with the place ("file: offset N: ..."); empty otherwise.
-  const std::string& LastError() const { return m_strError; }
+  // Why the last load failed, with the place ("file: line L, offset N: ..."); empty otherwise.
+  const std::string& LastError() const { return m_report.error; }
 
   // Reading and writing in memory, as the files do; for tools and tests.
   int LoadDatabaseFromText(const std::string& text, const char* sourceName, CRVChannelDatabase* database);
   int LoadChannellistsFromText(const std::string& text, const char* sourceName, CRVChannellist* lists,
                                int maxLists);
-
-private:
-  std::string m_strError;
 };

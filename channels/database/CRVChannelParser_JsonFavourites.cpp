@@ -75,11 +75,11 @@ int CRVChannelParser_Json::SaveChannellists(const char* fileName, const CRVChann
 
 int CRVChannelParser_Json::LoadChannellistsInternal(const char* fileName, CRVChannellist* lists, int maxLists) {
   CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Json::LoadChannellistsInternal", fileName);
-  m_strError.clear();
+  m_report = RVLoadReport{};
   if (fileName == nullptr || lists == nullptr) return RVCH_E_ARGUMENT;
   std::string text;
   if (!GetJsonStringFromFile(fileName, text)) {
-    m_strError = std::string(fileName) + ": cannot be read";
+    m_report.error = std::string(fileName) + ": cannot be read";
     return RVCH_E_FAIL;
   }
   return LoadChannellistsFromText(text, fileName, lists, maxLists);
@@ -87,17 +87,17 @@ int CRVChannelParser_Json::LoadChannellistsInternal(const char* fileName, CRVCha
 
 int CRVChannelParser_Json::LoadChannellistsFromText(const std::string& text, const char* sourceName,
                                                     CRVChannellist* lists, int maxLists) {
-  m_strError.clear();
+  m_report = RVLoadReport{};
   if (lists == nullptr) return RVCH_E_ARGUMENT;
-  const JsonDocument root = Parse(text, sourceName, m_strError);
+  const JsonDocument root = Parse(text, sourceName, m_report.error);
   if (root == nullptr) {
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_strError.c_str());
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_report.error.c_str());
     return RVCH_E_PARSE;
   }
   json_object* favourites = Array(root.get(), "Favourites");
   if (favourites == nullptr) {
-    m_strError = std::string(sourceName) + ": no \"Favourites\" array";
+    m_report.error = std::string(sourceName) + ": no \"Favourites\" array";
     return RVCH_E_FAIL;
   }
   int hr = RVCH_OK;
@@ -168,7 +168,7 @@ int CRVChannelParser_Json::SaveChannellistsInternal(const char* fileName, const 
   w.EndArray();
   w.EndObject();
   if (!w.Close()) {
-    m_strError = std::string(fileName) + ": " + w.Error();
+    m_report.error = std::string(fileName) + ": " + w.Error();
     return RVCH_E_JSON_FILE;
   }
   DropBackup(fileName);

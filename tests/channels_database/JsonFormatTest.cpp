@@ -199,6 +199,16 @@ TEST_F(JsonFormat, ReaderRules) {
   EXPECT_EQ(db.Tuningspaces.size(), 2u);
   EXPECT_EQ(db.Locators.size(), 2u);
   ASSERT_EQ(db.Tunerequests.size(), 4u);
+  const RVLoadReport& report = parser.LastReport();
+  EXPECT_EQ(report.seen[0], 3);
+  EXPECT_EQ(report.added[0], 2);
+  EXPECT_EQ(report.seen[2], 6);
+  EXPECT_EQ(report.added[2], 4);
+  const std::vector<std::string> problems = {
+      "Tuningspaces[0].Tunelocators[0].Tunerequests[2] \"No key\": no key",
+      "Tuningspaces[0].Tunelocators[0].Tunerequests[4] \"\": not valid, left out with what it holds",
+      "Tuningspaces[1] \"Unknown system\": not valid, left out with what it holds"};
+  EXPECT_EQ(report.problems, problems);
 
   const CRVLocator& cable = db.Locators.at(0x000547900041FFFFull);
   EXPECT_EQ(cable.Params.DvbC.Modulation, RV_MODULATION_QAM256);
