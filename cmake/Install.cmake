@@ -20,7 +20,7 @@ endforeach()
 # The wizard names itself lumo_Wizard to the desktop (Wayland app id), so the
 # entry and its icon carry that name.
 set(LUMO_DESKTOP_ID lumo_Wizard)
-set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-serviced)
+set(LUMO_USER_PROGRAMS lumo_Wizard lumo-settings oemtool lumo-channels lumo-serviced)
 set(lumo_installed_targets)
 
 # Programs: beside the library, found through $ORIGIN wherever the tree lands.
@@ -107,7 +107,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "The wizard creates a lumo account or logs in to an existing one, chooses the\n\
 service's country and an optional proxy, and stores the account for the TV\n\
 application, which it notifies. Includes the service client library, the\n\
-reference service lumo-serviced and the tools oemtool and lumo-settings.")
+reference service lumo-serviced and the tools oemtool, lumo-settings and\n\
+lumo-channels.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
