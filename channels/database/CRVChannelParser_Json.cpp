@@ -80,7 +80,10 @@ bool AddCounted(Map& map, Record& record, Add add, RVLoadReport& report, const P
   std::uint64_t key = 0;
   const int hr = add(&record, &key);
   if (hr != RVCH_OK) {
-    Refused(report, place, record.Name, hr == RVCH_E_INVALID ? "not valid, left out with what it holds" : "left out");
+    const char* why = hr != RVCH_E_INVALID ? "left out"
+                      : level == 2        ? "not valid"
+                                          : "not valid, left out with what it holds";
+    Refused(report, place, record.Name, why);
     return false;
   }
   ++report.added[level];

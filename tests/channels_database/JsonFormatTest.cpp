@@ -206,7 +206,7 @@ TEST_F(JsonFormat, ReaderRules) {
   EXPECT_EQ(report.added[2], 4);
   const std::vector<std::string> problems = {
       "Tuningspaces[0].Tunelocators[0].Tunerequests[2] \"No key\": no key",
-      "Tuningspaces[0].Tunelocators[0].Tunerequests[4] \"\": not valid, left out with what it holds",
+      "Tuningspaces[0].Tunelocators[0].Tunerequests[4] \"\": not valid",
       "Tuningspaces[1] \"Unknown system\": not valid, left out with what it holds"};
   EXPECT_EQ(report.problems, problems);
 
