@@ -11,8 +11,10 @@
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 using namespace jsonvalues;
 
@@ -261,7 +263,29 @@ void WriteModulation(CRVJsonWriter& w, std::int32_t modulation, bool satellite) 
   w.WriteText("ModulationV2", name, false);
 }
 
-void WriteLocator(CRVJsonWriter& w, const CRVLocator& loc, const std::multimap<std::uint64_t, const CRVTunerequest*>& services) {
+// Records grouped by their parent's key, each group in key order; built once per
+// save so that nesting the levels never scans a whole map.
+template <typename Record>
+class Children {
+public:
+  template <typename Map, typename ParentOf>
+  Children(const Map& map, ParentOf parentOf) {
+    m_rows.reserve(map.size());
+    for (const auto& [key, record] : map) m_rows.emplace_back(parentOf(record), &record);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.first < b.first; });
+  }
+  template <typename Fn>
+  void ForEach(std::uint64_t parent, Fn fn) const {
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), parent, [](const Row& r, std::uint64_t k) { return r.first < k; });
+    for (; it != m_rows.end() && it->first == parent; ++it) fn(*it->second);
+  }
+
+private:
+  using Row = std::pair<std::uint64_t, const Record*>;
+  std::vector<Row> m_rows;
+};
+
+void WriteLocator(CRVJsonWriter& w, const CRVLocator& loc, const Children<CRVTunerequest>& services) {
   w.BeginObject();
   w.WriteHexKey("Key", loc.JsonKey, true);
   w.WriteText("Name", loc.Name, false);
@@ -292,8 +316,7 @@ void WriteLocator(CRVJsonWriter& w, const CRVLocator& loc, const std::multimap<s
       break;
   }
   w.BeginArray("Tunerequests");
-  const auto [first, last] = services.equal_range(loc.Key);
-  for (auto it = first; it != last; ++it) WriteTunerequest(w, *it->second);
+  services.ForEach(loc.Key, [&w](const CRVTunerequest& t) { WriteTunerequest(w, t); });
   w.EndArray();
   w.EndObject();
 }
@@ -350,11 +373,8 @@ int CRVChannelParser_Json::LoadDatabaseFromText(const std::string& text, const c
 int CRVChannelParser_Json::SaveDatabaseInternal(const char* fileName, const CRVChannelDatabase* database) {
   CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Json::SaveDatabaseInternal", fileName);
   if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
-  // Children by parent key, built once, so that nesting does not rescan the maps.
-  std::multimap<std::uint64_t, const CRVLocator*> locators;
-  for (const auto& [key, loc] : database->Locators) locators.emplace(loc.TuningspaceKey, &loc);
-  std::multimap<std::uint64_t, const CRVTunerequest*> services;
-  for (const auto& [key, t] : database->Tunerequests) services.emplace(t.LocatorKey, &t);
+  const Children<CRVLocator> locators(database->Locators, [](const CRVLocator& l) { return l.TuningspaceKey; });
+  const Children<CRVTunerequest> services(database->Tunerequests, [](const CRVTunerequest& t) { return t.LocatorKey; });
 
   CRVJsonWriter w;
   if (w.CreateJsonFile(fileName, 1) == 0) return RVCH_E_JSON_FILE;
@@ -370,8 +390,7 @@ int CRVChannelParser_Json::SaveDatabaseInternal(const char* fileName, const CRVC
     w.WriteText("Name", ts.Name, false);
     if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) w.WriteInt("OrbitalPosition", ts.DvbS.OrbitalPosition, false);
     w.BeginArray("Tunelocators");
-    const auto [first, last] = locators.equal_range(key);
-    for (auto it = first; it != last; ++it) WriteLocator(w, *it->second, services);
+    locators.ForEach(key, [&](const CRVLocator& loc) { WriteLocator(w, loc, services); });
     w.EndArray();
     w.EndObject();
   }

@@ -3,6 +3,7 @@
 #include "support/trace/RVTrace.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 int CRVJsonWriter::CreateJsonFile(const char* fileName, int /*deleteExisting*/) {
@@ -61,41 +62,42 @@ void CRVJsonWriter::BeginObject() { Put(Piece::ObjectStart, "{"); }
 void CRVJsonWriter::EndObject() { Put(Piece::ObjectEnd, "}"); }
 
 void CRVJsonWriter::BeginArray(const char* key) {
-  std::string text;
-  AppendQuoted(text, key);
-  text += ":[";
-  Put(Piece::ArrayStart, text);
+  m_value.clear();
+  AppendQuoted(m_value, key);
+  m_value += ":[";
+  Put(Piece::ArrayStart, m_value);
 }
 
 void CRVJsonWriter::EndArray() { Put(Piece::ArrayEnd, "]"); }
 
 void CRVJsonWriter::WriteInt(const char* key, std::int64_t value, bool writeZero) {
   if (value == 0 && !writeZero) return;
-  std::string text;
-  AppendQuoted(text, key);
-  text += ": ";
-  text += std::to_string(value);
-  Put(Piece::Value, text);
+  m_value.clear();
+  AppendQuoted(m_value, key);
+  m_value += ": ";
+  char number[24];
+  m_value.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
+  Put(Piece::Value, m_value);
 }
 
 void CRVJsonWriter::WriteHexKey(const char* key, std::uint64_t value, bool writeZero) {
   if (value == 0 && !writeZero) return;
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  AppendQuoted(text, key);
-  text += ": \"";
-  for (int shift = 60; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
-  text += '"';
-  Put(Piece::Value, text);
+  m_value.clear();
+  AppendQuoted(m_value, key);
+  m_value += ": \"";
+  for (int shift = 60; shift >= 0; shift -= 4) m_value += kDigits[(value >> shift) & 0xF];
+  m_value += '"';
+  Put(Piece::Value, m_value);
 }
 
 void CRVJsonWriter::WriteText(const char* key, std::string_view value, bool writeEmpty) {
   if (value.empty() && !writeEmpty) return;
-  std::string text;
-  AppendQuoted(text, key);
-  text += ": ";
-  AppendQuoted(text, value);
-  Put(Piece::Value, text);
+  m_value.clear();
+  AppendQuoted(m_value, key);
+  m_value += ": ";
+  AppendQuoted(m_value, value);
+  Put(Piece::Value, m_value);
 }
 
 bool CRVJsonWriter::Close() {
@@ -115,7 +117,12 @@ bool CRVJsonWriter::Close() {
 
 void CRVJsonWriter::AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  std::size_t run = 0;  // start of the characters that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -124,16 +131,14 @@ void CRVJsonWriter::AppendQuoted(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static const char kDigits[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kDigits[(c >> 4) & 0xF];
-          out += kDigits[c & 0xF];
-        } else {
-          out += c;
-        }
+      default: {
+        static const char kDigits[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kDigits[(c >> 4) & 0xF];
+        out += kDigits[c & 0xF];
+      }
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }

@@ -45,6 +45,7 @@ private:
   platform::files::AtomicFileWriter m_file;
   std::string m_buffer;
   std::string m_piece;
+  std::string m_value;  // the value being formatted, kept to reuse its memory
   Piece m_last = Piece::None;
   int m_iLevel = 0;
   bool m_bFailed = true;  // until a file is created

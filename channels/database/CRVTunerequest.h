@@ -65,6 +65,8 @@ public:
   // The first free slot, nullptr when all 32 are used.
   RV_SUBSTREAM* FirstFree();
   std::size_t UsedCount() const;
+  // Slots that take memory: every slot from here on is free.
+  std::size_t StoredCount() const { return m_slots.size(); }
   void Clear() { m_slots.clear(); }
   friend bool operator==(const RVSubstreamSlots& a, const RVSubstreamSlots& b);
 

@@ -11,16 +11,15 @@
 
 namespace {
 
-// The text form is what the key is defined by; parsing it back gives the number.
-int Finish(const char* text, std::uint64_t* out, char* copy) {
-  std::uint64_t key = 0;
-  if (!ParseHexKey(text, key)) return RVCH_E_FAIL;
-  if (copy != nullptr) std::snprintf(copy, 17, "%s", text);
+// Every field is cut to its width, so the number is the 16-digit text read back
+// as hexadecimal; the text is only made when asked for.
+int Finish(std::uint64_t key, std::uint64_t* out, char* copy) {
+  if (copy != nullptr) std::snprintf(copy, 17, "%016llX", static_cast<unsigned long long>(key));
   *out = key;
   return RVCH_OK;
 }
 
-unsigned PolarisationIndex(std::int32_t polarisation) {
+std::uint64_t PolarisationIndex(std::int32_t polarisation) {
   switch (polarisation) {
     case RV_POLARISATION_VERTICAL: return 1;
     case RV_POLARISATION_CIRCULAR_LEFT: return 2;
@@ -66,29 +65,25 @@ int MakeTuningspaceJsonKey(const _RV_CH_TUNINGSPACE* ts, std::uint64_t* out, cha
     case RVDVR_MEDIATYPE_DVBT: flag = 2; break;
     default: return RVCH_E_FAIL;
   }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%04X%02X%04X%04X%02X", flag, 0u, position, diseqc, 0xFFu);
-  return Finish(buf, out, text);
+  // "%04X%02X%04X%04X%02X": flag, 0, position, DiSEqC pair, 0xFF.
+  return Finish((std::uint64_t{flag} << 48) | (std::uint64_t{position} << 24) | (std::uint64_t{diseqc} << 8) | 0xFF,
+                out, text);
 }
 
 int MakeLocatorJsonKey(const _RV_CH_LOCATOR* loc, std::uint64_t* out, char* text) {
   if (loc == nullptr || out == nullptr) return RVCH_E_ARGUMENT;
-  char buf[17];
-  const unsigned frequency = static_cast<unsigned>(loc->Params.Slots[0]);
-  const unsigned tsid = static_cast<unsigned>(loc->Params.Slots[1]) & 0xFFFF;
+  const std::uint64_t frequency = static_cast<std::uint32_t>(loc->Params.Slots[0]);
+  const std::uint64_t tsid = static_cast<std::uint32_t>(loc->Params.Slots[1]) & 0xFFFF;
   switch (loc->SystemType) {
-    case RVDVR_MEDIATYPE_DVBS:
-      std::snprintf(buf, sizeof buf, "%08X%04X%02XFF", frequency, tsid,
-                    PolarisationIndex(loc->Params.DvbS.Polarisation));
-      break;
+    case RVDVR_MEDIATYPE_DVBS:  // "%08X%04X%02XFF": frequency, TSID, polarisation index
+      return Finish((frequency << 32) | (tsid << 16) | (PolarisationIndex(loc->Params.DvbS.Polarisation) << 8) | 0xFF,
+                    out, text);
     case RVDVR_MEDIATYPE_DVBC:
-    case RVDVR_MEDIATYPE_DVBT:
-      std::snprintf(buf, sizeof buf, "%08X%04XFFFF", frequency, tsid);
-      break;
+    case RVDVR_MEDIATYPE_DVBT:  // "%08X%04XFFFF": frequency, TSID
+      return Finish((frequency << 32) | (tsid << 16) | 0xFFFF, out, text);
     default:
       return RVCH_E_FAIL;
   }
-  return Finish(buf, out, text);
 }
 
 int MakeTunerequestJsonKey(const _RV_CH_TUNEREQUEST* t, std::uint64_t* out, char* text) {
@@ -96,10 +91,10 @@ int MakeTunerequestJsonKey(const _RV_CH_TUNEREQUEST* t, std::uint64_t* out, char
   if (!RV_IsDvb(t->MediaType)) return RVCH_E_FAIL;
   const unsigned video = (t->VideoFormat >= 1 && t->VideoFormat <= 3) ? static_cast<unsigned>(t->VideoFormat) : 0;
   const unsigned scrambling = RV_IsScrambled(t->ServiceType) ? 2 : 1;
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%04X%04X%02X%02X%02XFF", unsigned{t->ONID}, unsigned{t->SID}, KindCode(*t), video,
-                scrambling);
-  return Finish(buf, out, text);
+  // "%04X%04X%02X%02X%02XFF": ONID, SID, kind, video and scrambling codes.
+  return Finish((std::uint64_t{t->ONID} << 48) | (std::uint64_t{t->SID} << 32) | (std::uint64_t{KindCode(*t)} << 24) |
+                    (std::uint64_t{video} << 16) | (std::uint64_t{scrambling} << 8) | 0xFF,
+                out, text);
 }
 
 std::uint32_t DatabaseKeyNameHash(std::string_view name) {

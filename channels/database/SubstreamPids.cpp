@@ -57,14 +57,16 @@ void ApplyDefaults(RV_SUBSTREAM& s) {
 
 std::string RV_SubstreamsToPids(const RVSubstreamSlots& slots) {
   std::string text;
+  const std::size_t stored = slots.StoredCount();
   for (const StreamKind& kind : kKinds) {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t i = 0; i < stored; ++i) {
       const RV_SUBSTREAM& s = slots[i];
       if (s.Category != kind.category || s.SubCategory != kind.subCategory) continue;
       if (!text.empty()) text += ',';
-      text += std::to_string(s.StreamId);
+      char number[16];
+      text.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, s.StreamId).ptr - number));
       text += '-';
-      text += std::to_string(kind.code);
+      text.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, kind.code).ptr - number));
       if (const char* code = RV_CodeFromLanguageId(s.Language); s.Language != 0 && *code != 0) {
         std::string lang = code;
         lang.resize(3, ' ');

@@ -209,9 +209,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, mode_t newF
   return true;
 }
 
+namespace {
+constexpr std::size_t kPendingBytes = 64 * 1024;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 void AtomicFileWriter::Abort() {
+  m_pending.clear();
   if (m_fd < 0) return;
   ::close(m_fd);
   ::unlink(m_strTemp.c_str());
@@ -258,9 +263,14 @@ bool AtomicFileWriter::Write(std::string_view data, std::string* error) {
     Abort();
     return false;
   }
+  m_pending.append(data);
+  return m_pending.size() < kPendingBytes || WritePending(error);
+}
+
+bool AtomicFileWriter::WritePending(std::string* error) {
   std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
+  while (done < m_pending.size()) {
+    const ssize_t n = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       SetError(error, "write", n == 0 ? EIO : errno);
@@ -269,6 +279,7 @@ bool AtomicFileWriter::Write(std::string_view data, std::string* error) {
     }
     done += static_cast<std::size_t>(n);
   }
+  m_pending.clear();
   return true;
 }
 
@@ -282,6 +293,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
     Abort();
     return false;
   };
+  if (!WritePending(error)) return false;
   if (::fchmod(m_fd, m_mode) != 0) return fail("chmod");
   if (m_bExisted && (m_uid != ::geteuid() || m_gid != ::getegid())) {
     [[maybe_unused]] const int ignored = ::fchown(m_fd, m_uid, m_gid);

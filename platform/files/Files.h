@@ -40,7 +40,8 @@ void SetWriteFaultHookForTesting(WriteFaultHook hook);
 
 // WriteFileAtomic for content made piece by piece: Open creates the temporary
 // file beside the path, Write appends (each call asks the fault hook's Write
-// step), Commit flushes and renames it over the path. Without Commit (or after
+// step; small pieces are collected and written 64 KiB at a time), Commit
+// writes the rest, flushes and renames it over the path. Without Commit (or after
 // any failure) the temporary file is removed and the path keeps its old content.
 class AtomicFileWriter {
 public:
@@ -56,7 +57,10 @@ public:
   bool IsOpen() const { return m_fd >= 0; }
 
 private:
+  bool WritePending(std::string* error);
+
   int m_fd = -1;
+  std::string m_pending;
   std::string m_strTarget;
   std::string m_strTemp;
   mode_t m_mode = 0;
