@@ -6,7 +6,9 @@
 
 namespace jsonvalues {
 
-JsonDocument Parse(const std::string& text, const char* sourceName, std::string& error) {
+JsonDocument Parse(const std::string& whole, const char* sourceName, std::string& error) {
+  // Files start with a byte order mark; it is not part of the document.
+  const std::string_view text = std::string_view(whole).substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   json_tokener* tok = json_tokener_new();
   if (tok == nullptr) {
     error = std::string(sourceName) + ": out of memory";
@@ -21,7 +23,8 @@ JsonDocument Parse(const std::string& text, const char* sourceName, std::string&
   const bool trailing = root != nullptr && err == json_tokener_success && rest != std::string::npos;
   if (trailing) offset = rest;
   if (root == nullptr || err != json_tokener_success || trailing) {
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
     error = textutil::Format("%s: line %zu, offset %zu: %s", sourceName, line, offset, trailing ? "unexpected text after the document" : json_tokener_error_desc(err));
     if (root != nullptr) json_object_put(root);
     json_tokener_free(tok);

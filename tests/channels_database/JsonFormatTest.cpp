@@ -263,6 +263,7 @@ TEST_F(JsonFormat, BrokenFilesSayWhereAndAddNothing) {
   EXPECT_EQ(parser.LoadDatabaseFromText("{\"Version\": 1}", "x.json", &db), -100);
   EXPECT_EQ(parser.LoadDatabaseFromText("[1, 2]", "x.json", &db), -100);
   EXPECT_EQ(parser.LoadDatabaseFromText("{\"Tuningspaces\": []} trailing", "x.json", &db), -10);
+  EXPECT_EQ(parser.LoadDatabaseFromText("\xEF\xBB\xBF{\"Tuningspaces\": []}\n", "bom.json", &db), 0);
 }
 
 TEST_F(JsonFormat, FavouritesRoundTrip) {
