@@ -20,7 +20,7 @@ int CRVJsonWriter::CreateJsonFile(const char* fileName, int /*deleteExisting*/) 
     return 0;
   }
   m_bFailed = false;
-  m_buffer.reserve(kBufferSize);
+  m_buffer.reserve(kBufferSize + 4096);
   m_buffer.append("\xEF\xBB\xBF");
   return 1;
 }
@@ -35,69 +35,81 @@ void CRVJsonWriter::Flush() {
   m_buffer.clear();
 }
 
-void CRVJsonWriter::Put(Piece piece, std::string_view text) {
-  if (m_bFailed) return;
-  m_piece.clear();
-  const bool afterEnd = m_last == Piece::ObjectEnd || m_last == Piece::ArrayEnd || m_last == Piece::Value;
+void CRVJsonWriter::BeginPiece(Piece piece) {
+  const bool afterItem = m_last == Piece::ObjectEnd || m_last == Piece::ArrayEnd || m_last == Piece::Value;
   const bool startsItem = piece == Piece::ObjectStart || piece == Piece::ArrayStart || piece == Piece::Value;
-  if (afterEnd && startsItem) m_piece += ',';
+  if (afterItem && startsItem) m_buffer += ',';
   if (piece == Piece::ObjectEnd || piece == Piece::ArrayEnd) --m_iLevel;
   if (m_last != Piece::None) {
-    m_piece += '\n';
-    m_piece.append(static_cast<std::size_t>(m_iLevel > 0 ? m_iLevel : 0) * 2, ' ');
+    m_buffer += '\n';
+    m_buffer.append(static_cast<std::size_t>(m_iLevel > 0 ? m_iLevel : 0) * 2, ' ');
   }
-  m_piece += text;
-  if (piece == Piece::ObjectStart || piece == Piece::ArrayStart) ++m_iLevel;
   m_last = piece;
-  if (m_buffer.size() + m_piece.size() > kBufferSize) Flush();
-  if (m_piece.size() > kBufferSize) {
-    // A piece larger than the buffer (a very long PIDs text) goes out on its own.
-    if (!m_file.Write(m_piece, &m_strError)) m_bFailed = true;
-  } else {
-    m_buffer += m_piece;
-  }
 }
 
-void CRVJsonWriter::BeginObject() { Put(Piece::ObjectStart, "{"); }
-void CRVJsonWriter::EndObject() { Put(Piece::ObjectEnd, "}"); }
+void CRVJsonWriter::EndPiece(Piece piece) {
+  if (piece == Piece::ObjectStart || piece == Piece::ArrayStart) ++m_iLevel;
+  if (m_buffer.size() >= kBufferSize) Flush();
+}
+
+void CRVJsonWriter::BeginObject() {
+  if (m_bFailed) return;
+  BeginPiece(Piece::ObjectStart);
+  m_buffer += '{';
+  EndPiece(Piece::ObjectStart);
+}
+
+void CRVJsonWriter::EndObject() {
+  if (m_bFailed) return;
+  BeginPiece(Piece::ObjectEnd);
+  m_buffer += '}';
+  EndPiece(Piece::ObjectEnd);
+}
 
 void CRVJsonWriter::BeginArray(const char* key) {
-  m_value.clear();
-  AppendQuoted(m_value, key);
-  m_value += ":[";
-  Put(Piece::ArrayStart, m_value);
+  if (m_bFailed) return;
+  BeginPiece(Piece::ArrayStart);
+  AppendQuoted(m_buffer, key);
+  m_buffer += ":[";
+  EndPiece(Piece::ArrayStart);
 }
 
-void CRVJsonWriter::EndArray() { Put(Piece::ArrayEnd, "]"); }
+void CRVJsonWriter::EndArray() {
+  if (m_bFailed) return;
+  BeginPiece(Piece::ArrayEnd);
+  m_buffer += ']';
+  EndPiece(Piece::ArrayEnd);
+}
 
 void CRVJsonWriter::WriteInt(const char* key, std::int64_t value, bool writeZero) {
-  if (value == 0 && !writeZero) return;
-  m_value.clear();
-  AppendQuoted(m_value, key);
-  m_value += ": ";
+  if (m_bFailed || (value == 0 && !writeZero)) return;
+  BeginPiece(Piece::Value);
+  AppendQuoted(m_buffer, key);
+  m_buffer += ": ";
   char number[24];
-  m_value.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
-  Put(Piece::Value, m_value);
+  m_buffer.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
+  EndPiece(Piece::Value);
 }
 
 void CRVJsonWriter::WriteHexKey(const char* key, std::uint64_t value, bool writeZero) {
-  if (value == 0 && !writeZero) return;
+  if (m_bFailed || (value == 0 && !writeZero)) return;
   static const char kDigits[] = "0123456789ABCDEF";
-  m_value.clear();
-  AppendQuoted(m_value, key);
-  m_value += ": \"";
-  for (int shift = 60; shift >= 0; shift -= 4) m_value += kDigits[(value >> shift) & 0xF];
-  m_value += '"';
-  Put(Piece::Value, m_value);
+  BeginPiece(Piece::Value);
+  AppendQuoted(m_buffer, key);
+  char text[20] = {':', ' ', '"'};
+  for (int i = 0; i < 16; ++i) text[3 + i] = kDigits[(value >> (60 - 4 * i)) & 0xF];
+  text[19] = '"';
+  m_buffer.append(text, sizeof text);
+  EndPiece(Piece::Value);
 }
 
 void CRVJsonWriter::WriteText(const char* key, std::string_view value, bool writeEmpty) {
-  if (value.empty() && !writeEmpty) return;
-  m_value.clear();
-  AppendQuoted(m_value, key);
-  m_value += ": ";
-  AppendQuoted(m_value, value);
-  Put(Piece::Value, m_value);
+  if (m_bFailed || (value.empty() && !writeEmpty)) return;
+  BeginPiece(Piece::Value);
+  AppendQuoted(m_buffer, key);
+  m_buffer += ": ";
+  AppendQuoted(m_buffer, value);
+  EndPiece(Piece::Value);
 }
 
 bool CRVJsonWriter::Close() {

@@ -1,7 +1,8 @@
 // A streaming JSON writer with the layout the channel files have always had:
-// one piece per line, two blanks per nesting level, "key": value. The output
-// goes through a 2048-byte buffer into a temporary file that replaces the
-// target only when Close succeeds; any failed write makes Close fail.
+// one piece per line, two blanks per nesting level, "key": value. Pieces are
+// formatted straight into a buffer that goes to a temporary file whenever it
+// holds 64 KiB; the file replaces the target only when Close succeeds, and any
+// failed write makes Close fail.
 #pragma once
 
 #include "platform/files/Files.h"
@@ -12,7 +13,7 @@
 
 class CRVJsonWriter {
 public:
-  static constexpr std::size_t kBufferSize = 2048;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   CRVJsonWriter() = default;
   ~CRVJsonWriter() = default;  // an unclosed file is discarded
@@ -39,13 +40,13 @@ public:
 
 private:
   enum class Piece { None, ObjectStart, ObjectEnd, ArrayStart, ArrayEnd, Value };
-  void Put(Piece piece, std::string_view text);
+  // Separator and indentation before a piece; nesting level and flush after it.
+  void BeginPiece(Piece piece);
+  void EndPiece(Piece piece);
   void Flush();
 
   platform::files::AtomicFileWriter m_file;
   std::string m_buffer;
-  std::string m_piece;
-  std::string m_value;  // the value being formatted, kept to reuse its memory
   Piece m_last = Piece::None;
   int m_iLevel = 0;
   bool m_bFailed = true;  // until a file is created

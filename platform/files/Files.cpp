@@ -263,14 +263,18 @@ bool AtomicFileWriter::Write(std::string_view data, std::string* error) {
     Abort();
     return false;
   }
+  if (m_pending.empty() && data.size() >= kPendingBytes) return WriteAll(data, error);
   m_pending.append(data);
-  return m_pending.size() < kPendingBytes || WritePending(error);
+  if (m_pending.size() < kPendingBytes) return true;
+  const bool ok = WriteAll(m_pending, error);
+  m_pending.clear();
+  return ok;
 }
 
-bool AtomicFileWriter::WritePending(std::string* error) {
+bool AtomicFileWriter::WriteAll(std::string_view data, std::string* error) {
   std::size_t done = 0;
-  while (done < m_pending.size()) {
-    const ssize_t n = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
+  while (done < data.size()) {
+    const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       SetError(error, "write", n == 0 ? EIO : errno);
@@ -279,7 +283,6 @@ bool AtomicFileWriter::WritePending(std::string* error) {
     }
     done += static_cast<std::size_t>(n);
   }
-  m_pending.clear();
   return true;
 }
 
@@ -293,7 +296,8 @@ bool AtomicFileWriter::Commit(std::string* error) {
     Abort();
     return false;
   };
-  if (!WritePending(error)) return false;
+  if (!WriteAll(m_pending, error)) return false;
+  m_pending.clear();
   if (::fchmod(m_fd, m_mode) != 0) return fail("chmod");
   if (m_bExisted && (m_uid != ::geteuid() || m_gid != ::getegid())) {
     [[maybe_unused]] const int ignored = ::fchown(m_fd, m_uid, m_gid);

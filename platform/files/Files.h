@@ -57,7 +57,7 @@ public:
   bool IsOpen() const { return m_fd >= 0; }
 
 private:
-  bool WritePending(std::string* error);
+  bool WriteAll(std::string_view data, std::string* error);
 
   int m_fd = -1;
   std::string m_pending;

@@ -95,13 +95,13 @@ TEST_F(StoreFiles, AFailedSaveKeepsThePreviousDatabaseLoadable) {
   GenerateDatabase(next, {500, 2, false});
   ASSERT_EQ(previous.SaveToFile(1, Path("db.json").c_str()), 0);
   const std::string before = testsupport::ReadFile(Path("db.json"));
-  ASSERT_GT(before.size(), 3 * 2048u);
+  ASSERT_GT(before.size(), 2 * 64 * 1024u);  // more than one write
 
   const struct {
     WriteStep step;
     int after;  // writes of that step that succeed first
   } faults[] = {{WriteStep::CreateTemp, 0}, {WriteStep::Write, 0}, {WriteStep::Write, 1},
-                {WriteStep::Write, 40}, {WriteStep::Sync, 0}, {WriteStep::Rename, 0}};
+                {WriteStep::Write, 2}, {WriteStep::Sync, 0}, {WriteStep::Rename, 0}};
   for (const auto& f : faults) {
     g_failStep = f.step;
     g_failAfterWrites = f.after;
