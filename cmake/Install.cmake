@@ -154,7 +154,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "The wizard creates a lumo account or logs in to an existing one, chooses the\n\
 service's country and an optional proxy, and stores the account for the TV\n\
 application, which it notifies. Includes the service client library, the\n\
-reference service lumo-serviced and the tools oemtool and lumo-settings.")
+reference service lumo-serviced and the tools oemtool, lumo-settings and\n\
+lumo-channels.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -209,6 +209,117 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, mode_t newF
   return true;
 }
 
+namespace {
+constexpr std::size_t kPendingBytes = 64 * 1024;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+void AtomicFileWriter::Abort() {
+  m_pending.clear();
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  ::unlink(m_strTemp.c_str());
+  m_fd = -1;
+}
+
+bool AtomicFileWriter::Open(const std::string& path, mode_t newFileMode, std::string* error) {
+  Abort();
+  if (path.empty()) {
+    SetError(error, "path", EINVAL);
+    return false;
+  }
+  m_strTarget = path;
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) m_strTarget = resolved;
+  }
+  struct stat old {};
+  m_bExisted = ::stat(m_strTarget.c_str(), &old) == 0;
+  if (m_bExisted && !S_ISREG(old.st_mode)) {
+    SetError(error, "not a regular file", EISDIR);
+    return false;
+  }
+  m_mode = m_bExisted ? (old.st_mode & 07777) : ((newFileMode & ~CurrentUmask()) & ~mode_t(S_IWOTH) & 0777);
+  m_uid = old.st_uid;
+  m_gid = old.st_gid;
+  m_strTemp = m_strTarget + ".tmp.XXXXXX";
+  if (Injected(WriteStep::CreateTemp) || (m_fd = ::mkostemp(m_strTemp.data(), O_CLOEXEC)) < 0) {
+    m_fd = -1;
+    SetError(error, "create temporary file", errno);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view data, std::string* error) {
+  if (m_fd < 0) {
+    SetError(error, "write", EBADF);
+    return false;
+  }
+  if (Injected(WriteStep::Write)) {
+    SetError(error, "write", errno);
+    Abort();
+    return false;
+  }
+  if (m_pending.empty() && data.size() >= kPendingBytes) return WriteAll(data, error);
+  m_pending.append(data);
+  if (m_pending.size() < kPendingBytes) return true;
+  const bool ok = WriteAll(m_pending, error);
+  m_pending.clear();
+  return ok;
+}
+
+bool AtomicFileWriter::WriteAll(std::string_view data, std::string* error) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetError(error, "write", n == 0 ? EIO : errno);
+      Abort();
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  if (m_fd < 0) {
+    SetError(error, "commit", EBADF);
+    return false;
+  }
+  auto fail = [&](const char* step) {
+    SetError(error, step, errno);
+    Abort();
+    return false;
+  };
+  if (!WriteAll(m_pending, error)) return false;
+  m_pending.clear();
+  if (::fchmod(m_fd, m_mode) != 0) return fail("chmod");
+  if (m_bExisted && (m_uid != ::geteuid() || m_gid != ::getegid())) {
+    [[maybe_unused]] const int ignored = ::fchown(m_fd, m_uid, m_gid);
+    ::fchmod(m_fd, m_mode);
+  }
+  if (Injected(WriteStep::Sync) || ::fsync(m_fd) != 0) return fail("sync");
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) {
+    SetError(error, "close", errno);
+    ::unlink(m_strTemp.c_str());
+    return false;
+  }
+  if (Injected(WriteStep::Rename) || ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+    SetError(error, "rename", errno);
+    ::unlink(m_strTemp.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(m_strTarget));
+  return true;
+}
+
 void SetWriteFaultHookForTesting(WriteFaultHook hook) { g_faultHook.store(hook); }
 
 FileAttributeGuard::FileAttributeGuard(std::string path) : m_strPath(std::move(path)) {

@@ -38,6 +38,37 @@ enum class WriteStep { CreateTemp, Write, Sync, Rename };
 using WriteFaultHook = bool (*)(WriteStep step);
 void SetWriteFaultHookForTesting(WriteFaultHook hook);
 
+// WriteFileAtomic for content made piece by piece: Open creates the temporary
+// file beside the path, Write appends (each call asks the fault hook's Write
+// step; small pieces are collected and written 64 KiB at a time), Commit
+// writes the rest, flushes and renames it over the path. Without Commit (or after
+// any failure) the temporary file is removed and the path keeps its old content.
+class AtomicFileWriter {
+public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path, mode_t newFileMode = 0666, std::string* error = nullptr);
+  bool Write(std::string_view data, std::string* error = nullptr);
+  bool Commit(std::string* error = nullptr);
+  void Abort();
+  bool IsOpen() const { return m_fd >= 0; }
+
+private:
+  bool WriteAll(std::string_view data, std::string* error);
+
+  int m_fd = -1;
+  std::string m_pending;
+  std::string m_strTarget;
+  std::string m_strTemp;
+  mode_t m_mode = 0;
+  bool m_bExisted = false;
+  uid_t m_uid = 0;
+  gid_t m_gid = 0;
+};
+
 // Remembers a file's mode and, when the file is read-only, makes it writable for
 // the owner so that it can be rewritten. Release (or destruction) restores the
 // remembered mode if the file had existed and still exists.

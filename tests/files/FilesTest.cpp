@@ -121,3 +121,28 @@ TEST_F(FilesTest, ReadFileRefusesLargeFilesAndFolders) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(WriteFileAtomic(m_dir, "x"));
 }
+
+TEST_F(FilesTest, PiecewiseWriterCommitsAllOrNothing) {
+  const std::string path = Path("db.json");
+  ASSERT_TRUE(WriteFileAtomic(path, "old"));
+  for (const WriteStep step : {WriteStep::CreateTemp, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+    g_failAt = step;
+    SetWriteFaultHookForTesting(&FailAtChosenStep);
+    AtomicFileWriter writer;
+    const bool ok = writer.Open(path) && writer.Write("ne") && writer.Write("w") && writer.Commit();
+    EXPECT_FALSE(ok) << static_cast<int>(step);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(EntryCount(), 1u) << "temporary file left behind";
+  }
+  SetWriteFaultHookForTesting(nullptr);
+  {
+    AtomicFileWriter abandoned;
+    ASSERT_TRUE(abandoned.Open(path));
+    ASSERT_TRUE(abandoned.Write("half"));
+  }
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(EntryCount(), 1u);
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(path) && writer.Write("ne") && writer.Write("w") && writer.Commit());
+  EXPECT_EQ(Read(path), "new");
+}

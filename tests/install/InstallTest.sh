@@ -31,7 +31,7 @@ done < <(find "$build/bin" -type f -print0)
 # Each user-facing program that was built: installed beside the library, linked
 # from bin/, and loading libRedIviRe.so from its own folder, not from the build.
 programs=()
-for program in lumo_Wizard lumo-settings oemtool lumo-serviced; do
+for program in lumo_Wizard lumo-settings oemtool lumo-channels lumo-serviced; do
   [ -x "$build/bin/$program" ] || continue
   programs+=("$program")
   [ -x "$app/$program" ] || fail "$program not installed in lib/lumo"
@@ -90,6 +90,19 @@ check_tree() {
     out=$("$prefix/bin/lumo-settings" path) || fail "$label: lumo-settings path"
     local folder="$XDG_CONFIG_HOME/$(oem_value 'main/company_short@name')/$(oem_value 'main/settings_subfolder@name')"
     [[ "$out" == "$folder/"*.ini ]] || fail "$label: lumo-settings path gave $out, not a file in $folder"
+  fi
+
+  if [ -x "$app/lumo-channels" ]; then
+    local folder="$XDG_CONFIG_HOME/$(oem_value 'main/company_short@name')/$(oem_value 'main/settings_subfolder@name')"
+    "$prefix/bin/lumo-channels" --help | grep -qF "$folder/ChannelDatabase.xml" ||
+      fail "$label: lumo-channels does not name the default database in $folder"
+    printf '{"Version": 1, "UTC": 0, "Tuningspaces": [{"Key": "0008000000FFFFFF", "SystemType": "DVBC", "Name": "Kabel",
+      "Tunelocators": [{"Key": "000547900041FFFF", "TSID": 65, "FrequencyKhz": 346000, "Tunerequests": [
+      {"Key": "0001000101010100", "Name": "Eins", "SID": 1, "ONID": 1}]}]}]}' >"$work/$label-in.json"
+    "$prefix/bin/lumo-channels" convert "$work/$label-in.json" "$work/$label-out.json" >/dev/null ||
+      fail "$label: lumo-channels convert"
+    out=$("$prefix/bin/lumo-channels" list "$work/$label-out.json") || fail "$label: lumo-channels list"
+    grep -q 'DVB-C *346000 .*Eins$' <<<"$out" || fail "$label: lumo-channels list gave: $out"
   fi
 
   # The installed library finds its service data beside itself.

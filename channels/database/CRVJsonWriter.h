@@ -1,0 +1,55 @@
+// A streaming JSON writer with the layout the channel files have always had:
+// one piece per line, two blanks per nesting level, "key": value. Pieces are
+// formatted straight into a buffer that goes to a temporary file whenever it
+// holds 64 KiB; the file replaces the target only when Close succeeds, and any
+// failed write makes Close fail.
+#pragma once
+
+#include "platform/files/Files.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CRVJsonWriter {
+public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  CRVJsonWriter() = default;
+  ~CRVJsonWriter() = default;  // an unclosed file is discarded
+  CRVJsonWriter(const CRVJsonWriter&) = delete;
+  CRVJsonWriter& operator=(const CRVJsonWriter&) = delete;
+
+  // 1 when the file could be started (the byte order mark is its first piece).
+  // The old file, if any, stays until Close replaces it, whatever deleteExisting says.
+  int CreateJsonFile(const char* fileName, int deleteExisting);
+  void BeginObject();
+  void EndObject();
+  void BeginArray(const char* key);
+  void EndArray();
+  void WriteInt(const char* key, std::int64_t value, bool writeZero);
+  void WriteHexKey(const char* key, std::uint64_t value, bool writeZero);
+  void WriteText(const char* key, std::string_view text, bool writeEmpty);
+  // Flushes and puts the file in place; false when anything failed on the way.
+  bool Close();
+  bool Failed() const { return m_bFailed; }
+  const std::string& Error() const { return m_strError; }
+
+  // The JSON string literal of TEXT, quotation marks included.
+  static void AppendQuoted(std::string& out, std::string_view text);
+
+private:
+  enum class Piece { None, ObjectStart, ObjectEnd, ArrayStart, ArrayEnd, Value };
+  // Separator and indentation before a piece; nesting level and flush after it.
+  void BeginPiece(Piece piece);
+  void EndPiece(Piece piece);
+  void Flush();
+
+  platform::files::AtomicFileWriter m_file;
+  std::string m_buffer;
+  Piece m_last = Piece::None;
+  int m_iLevel = 0;
+  bool m_bFailed = true;  // until a file is created
+  std::string m_strError;
+  std::string m_strFileName;
+};
