@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CRVJsonWriter {
 public:
@@ -40,13 +41,18 @@ public:
 
 private:
   enum class Piece { None, ObjectStart, ObjectEnd, ArrayStart, ArrayEnd, Value };
-  // Separator and indentation before a piece; nesting level and flush after it.
-  void BeginPiece(Piece piece);
-  void EndPiece(Piece piece);
+  // Separator and indentation before a piece, with room for BODYBOUND bytes
+  // after them; the piece is written at the pointer returned and ends at END.
+  char* BeginPiece(Piece piece, std::size_t bodyBound);
+  void EndPiece(Piece piece, char* end);
+  char* Reserve(std::size_t bytes);
   void Flush();
+  // Writes TEXT as a JSON string literal at P (room for 2 + 6 bytes per byte); returns the end.
+  static char* PutQuoted(char* p, std::string_view text);
 
   platform::files::AtomicFileWriter m_file;
-  std::string m_buffer;
+  std::vector<char> m_buffer;  // the first m_iUsed bytes wait for the file
+  std::size_t m_iUsed = 0;
   Piece m_last = Piece::None;
   int m_iLevel = 0;
   bool m_bFailed = true;  // until a file is created
