@@ -1,0 +1,81 @@
+#include "server/LoginThrottle.h"
+
+#include <algorithm>
+
+namespace serviced {
+
+using std::chrono::steady_clock;
+
+LoginThrottle::LoginThrottle(ThrottleSettings settings, Clock clock)
+    : m_settings(settings), m_clock(clock ? std::move(clock) : Clock([] { return steady_clock::now(); })) {}
+
+bool LoginThrottle::Refused(const Entry& entry, unsigned refuseAfter, steady_clock::time_point now) const {
+  return entry.failures >= refuseAfter && now - entry.last < m_settings.lockout;
+}
+
+std::chrono::milliseconds LoginThrottle::DelayOf(unsigned failures) const {
+  if (failures < m_settings.freeFailures) return std::chrono::milliseconds(0);
+  const unsigned doublings = std::min(failures - m_settings.freeFailures, 20u);
+  const std::chrono::milliseconds delay(m_settings.firstDelay.count() << doublings);
+  return std::min(delay, m_settings.maxDelay);
+}
+
+LoginThrottle::Entry& LoginThrottle::Touch(Table& table, const std::string& key, steady_clock::time_point now) {
+  if (table.size() >= m_settings.maxEntries && table.find(key) == table.end()) Prune(table, now);
+  Entry& entry = table[key];
+  if (entry.failures > 0 && now - entry.last >= m_settings.forget) entry = Entry{};
+  return entry;
+}
+
+// Runs once the table is full and frees a quarter of it at least, so its cost
+// spreads over the inserts that filled it. Forgotten and harmless entries go
+// first; only then ones that still count.
+void LoginThrottle::Prune(Table& table, steady_clock::time_point now) {
+  for (auto it = table.begin(); it != table.end();) {
+    const bool stale = now - it->second.last >= m_settings.forget;
+    const bool harmless = it->second.failures < m_settings.freeFailures && now - it->second.last >= m_settings.lockout;
+    it = stale || harmless ? table.erase(it) : std::next(it);
+  }
+  const std::size_t keep = m_settings.maxEntries - m_settings.maxEntries / 4;
+  for (auto it = table.begin(); table.size() > keep && it != table.end();) it = table.erase(it);
+}
+
+LoginThrottle::Decision LoginThrottle::Attempt(const std::string& account, const std::string& address) {
+  const steady_clock::time_point now = m_clock();
+  std::lock_guard lock(m_mutex);
+  Entry& byAccount = Touch(m_accounts, account, now);
+  Entry& byAddress = Touch(m_addresses, address, now);
+  Decision decision;
+  if (Refused(byAccount, m_settings.accountRefuseAfter, now) ||
+      Refused(byAddress, m_settings.addressRefuseAfter, now)) {
+    decision.refused = true;
+    return decision;
+  }
+  decision.delay = std::max(DelayOf(byAccount.failures), DelayOf(byAddress.failures));
+  for (Entry* entry : {&byAccount, &byAddress}) {
+    ++entry->failures;
+    entry->last = now;
+  }
+  return decision;
+}
+
+void LoginThrottle::Succeeded(const std::string& account, const std::string& address) {
+  std::lock_guard lock(m_mutex);
+  m_accounts.erase(account);
+  m_addresses.erase(address);
+}
+
+void LoginThrottle::TakeBack(const std::string& account, const std::string& address) {
+  std::lock_guard lock(m_mutex);
+  for (auto [table, key] : {std::pair{&m_accounts, &account}, std::pair{&m_addresses, &address}}) {
+    const auto it = table->find(*key);
+    if (it != table->end() && it->second.failures > 0) --it->second.failures;
+  }
+}
+
+std::size_t LoginThrottle::Entries() {
+  std::lock_guard lock(m_mutex);
+  return m_accounts.size() + m_addresses.size();
+}
+
+} // namespace serviced
