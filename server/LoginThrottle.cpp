@@ -1,6 +1,7 @@
 #include "server/LoginThrottle.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace serviced {
 
@@ -29,7 +30,7 @@ LoginThrottle::Entry& LoginThrottle::Touch(Table& table, const std::string& key,
 
 // Runs once the table is full and frees a quarter of it at least, so its cost
 // spreads over the inserts that filled it. Forgotten and harmless entries go
-// first; only then ones that still count.
+// first, then those with the fewest failures.
 void LoginThrottle::Prune(Table& table, steady_clock::time_point now) {
   for (auto it = table.begin(); it != table.end();) {
     const bool stale = now - it->second.last >= m_settings.forget;
@@ -37,7 +38,14 @@ void LoginThrottle::Prune(Table& table, steady_clock::time_point now) {
     it = stale || harmless ? table.erase(it) : std::next(it);
   }
   const std::size_t keep = m_settings.maxEntries - m_settings.maxEntries / 4;
-  for (auto it = table.begin(); table.size() > keep && it != table.end();) it = table.erase(it);
+  if (table.size() <= keep) return;
+  std::vector<Table::iterator> entries;
+  entries.reserve(table.size());
+  for (auto it = table.begin(); it != table.end(); ++it) entries.push_back(it);
+  const std::size_t drop = table.size() - keep;
+  std::nth_element(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop), entries.end(),
+                   [](Table::iterator a, Table::iterator b) { return a->second.failures < b->second.failures; });
+  for (std::size_t i = 0; i < drop; ++i) table.erase(entries[i]);
 }
 
 LoginThrottle::Decision LoginThrottle::Attempt(const std::string& account, const std::string& address) {

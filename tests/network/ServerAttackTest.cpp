@@ -281,4 +281,94 @@ TEST_F(ServerAttack, WhatClientsSendCannotForgeLogLines) {
   EXPECT_EQ(1, stopped) << log;
 }
 
+// One login or creation call: HTTP status, the service's code, whether a
+// session came back, and the time it took.
+struct Call {
+  int status = 0;
+  std::uint32_t code = 0;
+  bool session = false;
+  long timeMs = 0;
+};
+
+Call LoginCall(int port, const std::string& operationPath, const std::string& login, const std::string& password) {
+  const std::string body = operationPath == "/v1/login"
+                               ? wire::EncodeRequest(epgservice::LoginRequest{login, password, "55", "de.lumo.example", ""})
+                               : wire::EncodeRequest(epgservice::CreateAccountRequest{
+                                     login, password, "55", "de.lumo.example", login + "@mail.example",
+                                     "LUMO-7F3K-Q9WD-2M8X-HT4C"});
+  const steady_clock::time_point start = steady_clock::now();
+  const std::string answer = Exchange(port, Post(port, operationPath, body));
+  Call call;
+  call.timeMs = MillisecondsSince(start);
+  call.status = StatusOf(answer);
+  epgservice::SessionResult result;
+  const std::size_t end = answer.find("\r\n\r\n");
+  if (end != std::string::npos && wire::DecodeResponse(answer.substr(end + 4), result) == RVEPG_OK) {
+    call.code = result.code;
+    call.session = !result.sessionToken.empty();
+  }
+  return call;
+}
+
+TEST_F(ServerAttack, PasswordGuessingIsSlowedThenRefused) {
+  Start({"--login-free-failures", "1", "--login-delay-ms", "150", "--login-max-delay-ms", "300",
+         "--login-refuse-after", "3", "--lockout-seconds", "1"});
+  const int port = Port();
+  ASSERT_EQ(RVEPG_OK, LoginCall(port, "/v1/accounts", "anna", "secret-1").code);
+
+  const long minimumMs[] = {0, 150, 300};
+  for (long minimum : minimumMs) {
+    const Call guess = LoginCall(port, "/v1/login", "Anna", "wrong-1");
+    EXPECT_EQ(RVEPG_ERR_LOGIN_FAILED, guess.code);
+    EXPECT_GE(guess.timeMs, minimum);
+  }
+  // Now even the right password is refused, and so is the creation path's "exists" answer.
+  for (const char* path : {"/v1/login", "/v1/accounts"}) {
+    const Call refused = LoginCall(port, path, "anna", "secret-1");
+    EXPECT_EQ(429, refused.status) << path;
+    EXPECT_EQ(RVEPG_ERR_TOO_MANY_ATTEMPTS, refused.code) << path;
+    EXPECT_FALSE(refused.session) << path;
+  }
+  // Other logins go on as before.
+  EXPECT_EQ(RVEPG_OK, LoginCall(port, "/v1/accounts", "bert", "secret-2").code);
+
+  std::this_thread::sleep_for(milliseconds(1100));
+  const Call right = LoginCall(port, "/v1/login", "anna", "secret-1");
+  EXPECT_EQ(RVEPG_OK, right.code);
+  EXPECT_TRUE(right.session);
+  // The success cleared the count: the next failure is answered at once.
+  const Call afterwards = LoginCall(port, "/v1/login", "anna", "wrong-1");
+  EXPECT_EQ(RVEPG_ERR_LOGIN_FAILED, afterwards.code);
+  EXPECT_LT(afterwards.timeMs, 150);
+
+  // Guessing through account creation counts the same.
+  for (int i = 0; i < 3; ++i) {
+    const Call guess = LoginCall(port, "/v1/accounts", "bert", "wrong-2");
+    EXPECT_EQ(RVEPG_ERR_ACCOUNT_EXISTS, guess.code);
+    EXPECT_FALSE(guess.session);
+  }
+  EXPECT_EQ(RVEPG_ERR_TOO_MANY_ATTEMPTS, LoginCall(port, "/v1/login", "bert", "secret-2").code);
+}
+
+// Guesses sent at once all count: no burst gets past the limit.
+TEST_F(ServerAttack, ParallelGuessesAllCount) {
+  Start({"--login-free-failures", "100", "--login-refuse-after", "10", "--lockout-seconds", "60"});
+  const int port = Port();
+  ASSERT_EQ(RVEPG_OK, LoginCall(port, "/v1/accounts", "anna", "secret-1").code);
+  std::atomic<int> checked{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> guessers;
+  for (int t = 0; t < 8; ++t) {
+    guessers.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        const Call guess = LoginCall(port, "/v1/login", "anna", "wrong-1");
+        (guess.code == RVEPG_ERR_TOO_MANY_ATTEMPTS ? refused : checked) += 1;
+      }
+    });
+  }
+  for (std::thread& guesser : guessers) guesser.join();
+  EXPECT_EQ(10, checked.load());
+  EXPECT_EQ(70, refused.load());
+}
+
 } // namespace
