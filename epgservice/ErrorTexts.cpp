@@ -85,14 +85,10 @@ constexpr CodeText kTexts[] = {
      "Dieses Produkt darf keine lumo-Konten anlegen.",
      "Ce produit n'est pas autorisé à créer des comptes lumo.",
      "Este producto no puede crear cuentas de lumo."},
-    {RVEPG_ERR_TOO_MANY_ATTEMPTS,
-     "Too many wrong passwords were entered for this login. Please wait a few minutes and try again.",
-     "Für diesen Anmeldenamen wurden zu oft falsche Kennwörter eingegeben. Bitte warten Sie einige Minuten und "
-     "versuchen Sie es dann erneut.",
-     "Trop de mots de passe incorrects ont été saisis pour cet identifiant. Veuillez patienter quelques minutes "
-     "puis réessayer.",
-     "Se han introducido demasiadas contraseñas incorrectas para este usuario. Espere unos minutos e inténtelo de "
-     "nuevo."},
+    {RVEPG_ERR_TOO_MANY_ATTEMPTS, "Too many wrong passwords for this login. Please wait a few minutes and try again.",
+     "Zu viele falsche Kennwörter für diesen Anmeldenamen. Bitte warten Sie einige Minuten.",
+     "Trop de mots de passe incorrects pour cet identifiant. Veuillez patienter quelques minutes.",
+     "Demasiadas contraseñas incorrectas para este usuario. Espere unos minutos e inténtelo de nuevo."},
     {RVEPG_ERR_PASSWORDS_DIFFER, "The two passwords are not the same.",
      "Die beiden Kennwörter stimmen nicht überein.",
      "Les deux mots de passe ne sont pas identiques.",
@@ -113,15 +109,10 @@ constexpr CodeText kTexts[] = {
      "Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt.",
      "Le proxy a refusé le nom d'utilisateur ou le mot de passe.",
      "El proxy ha rechazado el nombre de usuario o la contraseña."},
-    {RVEPG_ERR_PROXY_INVALID,
-     "The proxy is switched on, but its address cannot be used. Please correct the proxy settings or switch the "
-     "proxy off.",
-     "Der Proxy ist eingeschaltet, aber seine Adresse ist nicht verwendbar. Bitte korrigieren Sie die "
-     "Proxy-Einstellungen oder schalten Sie den Proxy aus.",
-     "Le proxy est activé, mais son adresse est inutilisable. Veuillez corriger les paramètres du proxy ou "
-     "désactiver le proxy.",
-     "El proxy está activado, pero su dirección no se puede usar. Corrija la configuración del proxy o desactive "
-     "el proxy."},
+    {RVEPG_ERR_PROXY_INVALID, "The proxy address is not valid. Please check the proxy settings.",
+     "Die Proxy-Adresse ist ungültig. Bitte prüfen Sie die Proxy-Einstellungen.",
+     "L'adresse du proxy n'est pas valide. Veuillez vérifier les paramètres du proxy.",
+     "La dirección del proxy no es válida. Compruebe la configuración del proxy."},
     {RVEPG_ERR_SERVER, "The lumo service gave an unexpected answer. Please try again later.",
      "Der lumo-Dienst hat unerwartet geantwortet. Bitte versuchen Sie es später erneut.",
      "Le service lumo a donné une réponse inattendue. Veuillez réessayer plus tard.",
