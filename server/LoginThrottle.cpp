@@ -11,7 +11,9 @@ LoginThrottle::LoginThrottle(ThrottleSettings settings, Clock clock)
     : m_settings(settings), m_clock(clock ? std::move(clock) : Clock([] { return steady_clock::now(); })) {}
 
 bool LoginThrottle::Refused(const Entry& entry, unsigned refuseAfter, steady_clock::time_point now) const {
-  return entry.failures >= refuseAfter && now - entry.last < m_settings.lockout;
+  if (entry.failures + entry.pending < refuseAfter) return false;
+  // A lockout that ran out allows one attempt at a time again.
+  return now - entry.last < m_settings.lockout || entry.pending > 0;
 }
 
 std::chrono::milliseconds LoginThrottle::DelayOf(unsigned failures) const {
@@ -24,7 +26,7 @@ std::chrono::milliseconds LoginThrottle::DelayOf(unsigned failures) const {
 LoginThrottle::Entry& LoginThrottle::Touch(Table& table, const std::string& key, steady_clock::time_point now) {
   if (table.size() >= m_settings.maxEntries && table.find(key) == table.end()) Prune(table, now);
   Entry& entry = table[key];
-  if (entry.failures > 0 && now - entry.last >= m_settings.forget) entry = Entry{};
+  if (entry.failures > 0 && entry.pending == 0 && now - entry.last >= m_settings.forget) entry = Entry{};
   return entry;
 }
 
@@ -33,9 +35,10 @@ LoginThrottle::Entry& LoginThrottle::Touch(Table& table, const std::string& key,
 // first, then those with the fewest failures.
 void LoginThrottle::Prune(Table& table, steady_clock::time_point now) {
   for (auto it = table.begin(); it != table.end();) {
-    const bool stale = now - it->second.last >= m_settings.forget;
-    const bool harmless = it->second.failures < m_settings.freeFailures && now - it->second.last >= m_settings.lockout;
-    it = stale || harmless ? table.erase(it) : std::next(it);
+    const Entry& entry = it->second;
+    const bool stale = now - entry.last >= m_settings.forget;
+    const bool harmless = entry.failures < m_settings.freeFailures && now - entry.last >= m_settings.lockout;
+    it = entry.pending == 0 && (stale || harmless) ? table.erase(it) : std::next(it);
   }
   const std::size_t keep = m_settings.maxEntries - m_settings.maxEntries / 4;
   if (table.size() <= keep) return;
@@ -60,25 +63,38 @@ LoginThrottle::Decision LoginThrottle::Attempt(const std::string& account, const
     return decision;
   }
   decision.delay = std::max(DelayOf(byAccount.failures), DelayOf(byAddress.failures));
-  for (Entry* entry : {&byAccount, &byAddress}) {
-    ++entry->failures;
-    entry->last = now;
-  }
+  ++byAccount.pending;
+  ++byAddress.pending;
   return decision;
 }
 
-void LoginThrottle::Succeeded(const std::string& account, const std::string& address) {
-  std::lock_guard lock(m_mutex);
-  m_accounts.erase(account);
-  m_addresses.erase(address);
-}
-
-void LoginThrottle::TakeBack(const std::string& account, const std::string& address) {
+template <class Change>
+void LoginThrottle::Finish(const std::string& account, const std::string& address, Change change) {
+  const steady_clock::time_point now = m_clock();
   std::lock_guard lock(m_mutex);
   for (auto [table, key] : {std::pair{&m_accounts, &account}, std::pair{&m_addresses, &address}}) {
     const auto it = table->find(*key);
-    if (it != table->end() && it->second.failures > 0) --it->second.failures;
+    if (it == table->end()) continue;  // pruned meanwhile
+    Entry& entry = it->second;
+    if (entry.pending > 0) --entry.pending;
+    change(entry, now);
+    if (entry.failures == 0 && entry.pending == 0) table->erase(it);
   }
+}
+
+void LoginThrottle::Failed(const std::string& account, const std::string& address) {
+  Finish(account, address, [](Entry& entry, steady_clock::time_point now) {
+    ++entry.failures;
+    entry.last = now;
+  });
+}
+
+void LoginThrottle::Succeeded(const std::string& account, const std::string& address) {
+  Finish(account, address, [](Entry& entry, steady_clock::time_point) { entry.failures = 0; });
+}
+
+void LoginThrottle::TakeBack(const std::string& account, const std::string& address) {
+  Finish(account, address, [](Entry&, steady_clock::time_point) {});
 }
 
 std::size_t LoginThrottle::Entries() {

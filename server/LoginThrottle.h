@@ -35,10 +35,14 @@ public:
     bool refused = false;
     std::chrono::milliseconds delay{0};
   };
-  // Before a password is checked. Counts the attempt as a failure at once, so
-  // attempts sent in parallel do not all slip through before the first fails.
+  // Before a password is checked; every attempt that is not refused must be
+  // followed by one of the three calls below. Attempts still being checked
+  // count towards the refusal, so guesses sent at once do not all slip through;
+  // only failures delay, so logins of many people behind one address do not
+  // slow each other down.
   Decision Attempt(const std::string& account, const std::string& address);
-  // The password was right.
+  void Failed(const std::string& account, const std::string& address);
+  // The password was right: both counts start again.
   void Succeeded(const std::string& account, const std::string& address);
   // The attempt never reached the password (bad request, store error).
   void TakeBack(const std::string& account, const std::string& address);
@@ -48,11 +52,14 @@ public:
 private:
   struct Entry {
     unsigned failures = 0;
+    unsigned pending = 0;  // attempts being checked
     std::chrono::steady_clock::time_point last{};
   };
   using Table = std::unordered_map<std::string, Entry>;
 
   bool Refused(const Entry& entry, unsigned refuseAfter, std::chrono::steady_clock::time_point now) const;
+  // Ends one pending attempt of both keys; entries that no longer count go.
+  template <class Change> void Finish(const std::string& account, const std::string& address, Change change);
   std::chrono::milliseconds DelayOf(unsigned failures) const;
   Entry& Touch(Table& table, const std::string& key, std::chrono::steady_clock::time_point now);
   void Prune(Table& table, std::chrono::steady_clock::time_point now);

@@ -333,6 +333,7 @@ struct ServiceServer::Impl {
     MHD_suspend_connection(connection);
     pool->Post(
         [this, connection, &request, decoded = std::move(decoded), login, address](bool cancelled) {
+          if (cancelled && !login.empty()) throttle.TakeBack(login, address);
           request.answer = cancelled ? HttpAnswer{503, wire::EncodeError(RVEPG_ERR_SERVER, "the server is stopping")}
                                      : Work(request.operation, decoded, login, address);
           MHD_resume_connection(connection);
@@ -353,7 +354,9 @@ struct ServiceServer::Impl {
                                  (result.code == RVEPG_ERR_ACCOUNT_EXISTS && result.sessionToken.empty());
       if (passwordRight) {
         throttle.Succeeded(login, address);
-      } else if (!passwordWrong) {
+      } else if (passwordWrong) {
+        throttle.Failed(login, address);
+      } else {
         throttle.TakeBack(login, address);
       }
       return HttpAnswer{200, wire::EncodeResponse(result)};
@@ -362,6 +365,7 @@ struct ServiceServer::Impl {
     } catch (...) {
       Write(std::string(wire::PathOf(operation)) + " FAILED: unknown exception");
     }
+    if (!login.empty()) throttle.TakeBack(login, address);
     return HttpAnswer{500, wire::EncodeError(RVEPG_ERR_INTERNAL, "internal error")};
   }
 
