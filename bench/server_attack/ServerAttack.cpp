@@ -142,9 +142,20 @@ std::size_t ChunkedFlood(int port, std::size_t bytes) {
   return sent;
 }
 
-std::uint32_t LoginCode(int port, const std::string& password) {
+// One login on the kept-alive connection sock (opened or opened again as needed):
+// the service's code, 0xFFFFFFFF when no answer came.
+std::uint32_t LoginCode(int port, int& sock, const std::string& password) {
   const std::string body = wire::EncodeRequest(epgservice::LoginRequest{"victim", password, "55", "de.lumo.example", ""});
-  const std::string answer = Exchange(port, Post(port, "/v1/login", body), "127.0.0.5", 30000);
+  const std::string request = Post(port, "/v1/login", body);
+  std::string answer;
+  for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {
+    if (sock < 0) sock = Connect(port, "127.0.0.5");
+    if (sock >= 0 && SendAll(sock, request)) answer = ReadAnswer(sock, 30000);
+    if (answer.empty() && sock >= 0) {
+      close(sock);
+      sock = -1;
+    }
+  }
   const std::size_t end = answer.find("\r\n\r\n");
   epgservice::SessionResult result;
   if (end == std::string::npos || wire::DecodeResponse(answer.substr(end + 4), result) != RVEPG_OK) return 0xFFFFFFFF;
@@ -242,17 +253,21 @@ int main(int argc, char** argv) {
   const Clock::time_point guessEnd = Clock::now() + std::chrono::seconds(options.guessSeconds);
   for (int t = 0; t < 8; ++t) {
     guessers.emplace_back([&, t] {
+      int sock = -1;
       for (int i = 0; Clock::now() < guessEnd; ++i) {
-        const std::uint32_t code = LoginCode(port, "guess-" + std::to_string(t) + "-" + std::to_string(i));
+        const std::uint32_t code = LoginCode(port, sock, "guess-" + std::to_string(t) + "-" + std::to_string(i));
         (code == RVEPG_ERR_LOGIN_FAILED ? checked : code == RVEPG_ERR_TOO_MANY_ATTEMPTS ? refused : other) += 1;
       }
+      if (sock >= 0) close(sock);
     });
   }
   for (std::thread& guesser : guessers) guesser.join();
   std::printf("%d s of guessing one password from 8 clients: %d checked (%.1f per minute), %d refused, %d other\n",
               options.guessSeconds, checked.load(), checked.load() * 60.0 / options.guessSeconds, refused.load(),
               other.load());
-  std::printf("the right password during the lockout: code 0x%08X\n", LoginCode(port, "right-password"));
+  int sock = -1;
+  std::printf("the right password during the lockout: code 0x%08X\n", LoginCode(port, sock, "right-password"));
+  if (sock >= 0) close(sock);
   ok = ok && other.load() == 0;
 
   slow.stop = false;
