@@ -70,7 +70,7 @@ const char* ServerUsage() {
          "  --data     folder with targets.xml, stations.xml and channelguides.xml\n"
          "             (default LUMO_SERVICE_DATA or \"service\" beside the program)\n"
          "Connections and requests:\n"
-         "  --threads N              requests worked on at once (1 to 256, default 16)\n"
+         "  --threads N              logins and creations worked on at once (1 to 256, default 16)\n"
          "  --max-connections N      open connections in all (default 512)\n"
          "  --max-per-address N      open connections from one client address (default 64, 0 = no limit)\n"
          "  --request-seconds N      time to send a whole request, from connecting or the last answer (default 10)\n"

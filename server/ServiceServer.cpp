@@ -32,6 +32,8 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kJson = "application/json";
+// Workers for the operations that hash no password (look-ups, sessions, guides).
+constexpr std::size_t kLightWorkers = 4;
 
 HttpAnswer Answer(epgservice::ServiceApi& api, Operation operation, const wire::Request& request) {
   switch (operation) {
@@ -138,6 +140,9 @@ struct ServiceServer::Impl {
   std::vector<std::string> ownHosts;
   int port = -1;
   MHD_Daemon* daemon = nullptr;
+  // Password work apart from the rest: a burst of logins never queues the
+  // requests that hash nothing.
+  std::unique_ptr<JobPool> passwordPool;
   std::unique_ptr<JobPool> pool;
 
   std::mutex connectionsMutex;
@@ -331,7 +336,8 @@ struct ServiceServer::Impl {
     request.submitted = true;
     SetWorking(request.connection, true);
     MHD_suspend_connection(connection);
-    pool->Post(
+    JobPool& workers = login.empty() ? *pool : *passwordPool;
+    workers.Post(
         [this, connection, &request, decoded = std::move(decoded), login, address](bool cancelled) {
           if (cancelled && !login.empty()) throttle.TakeBack(login, address);
           request.answer = cancelled ? HttpAnswer{503, wire::EncodeError(RVEPG_ERR_SERVER, "the server is stopping")}
@@ -417,7 +423,8 @@ int ServiceServer::Bind(const std::string& host, int port) {
   char name[256] = "";
   if (gethostname(name, sizeof name - 1) == 0 && name[0]) impl.ownHosts.emplace_back(name);
 
-  impl.pool = std::make_unique<JobPool>(impl.limits.threads);
+  impl.passwordPool = std::make_unique<JobPool>(impl.limits.threads);
+  impl.pool = std::make_unique<JobPool>(kLightWorkers);
   const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   impl.daemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &Impl::OnRequest, &impl,                          //
@@ -434,6 +441,7 @@ int ServiceServer::Bind(const std::string& host, int port) {
   if (!impl.daemon) {
     close(fd);
     impl.pool.reset();
+    impl.passwordPool.reset();
     return -1;
   }
   impl.reaper = std::thread([&impl] { impl.Reap(); });
@@ -458,6 +466,7 @@ void ServiceServer::Stop() {
   impl.stateChanged.notify_all();
   if (impl.reaper.joinable()) impl.reaper.join();
   // Every suspended connection is resumed before the loop may stop.
+  if (impl.passwordPool) impl.passwordPool->Stop();
   if (impl.pool) impl.pool->Stop();
   if (impl.daemon) MHD_stop_daemon(impl.daemon);
   impl.daemon = nullptr;

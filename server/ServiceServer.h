@@ -19,7 +19,7 @@
 namespace serviced {
 
 struct ServerLimits {
-  std::size_t threads = 16;      // requests worked on at once
+  std::size_t threads = 16;      // logins and creations worked on at once (4 more workers serve the rest)
   unsigned maxConnections = 512;
   unsigned maxPerAddress = 64;   // 0 = no limit
   unsigned requestSeconds = 10;  // a whole request, from connecting or from the last answer

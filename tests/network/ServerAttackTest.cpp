@@ -371,4 +371,34 @@ TEST_F(ServerAttack, ParallelGuessesAllCount) {
   EXPECT_EQ(70, refused.load());
 }
 
+// Logins cost a slow hash each; while every password worker is busy with one,
+// the other operations and new connections are still answered at once.
+TEST_F(ServerAttack, PasswordHashesDoNotHoldUpOtherRequests) {
+  setenv("LUMO_PASSWORD_ITERATIONS", "3000000", 1);
+  Start({"--threads", "2", "--login-free-failures", "100"});
+  setenv("LUMO_PASSWORD_ITERATIONS", "1000", 1);
+  const int port = Port();
+  long baselineMs = 0;
+  ASSERT_EQ(200, Targets(baselineMs));
+  std::atomic<int> answered{0};
+  std::vector<std::thread> logins;
+  const steady_clock::time_point start = steady_clock::now();
+  for (int i = 0; i < 4; ++i) {
+    logins.emplace_back([&, i] {
+      const Call call = LoginCall(port, "/v1/login", "nobody" + std::to_string(i), "wrong-1");
+      answered += call.code == RVEPG_ERR_LOGIN_FAILED;
+    });
+  }
+  std::this_thread::sleep_for(milliseconds(100));
+  long timeMs = 0;
+  EXPECT_EQ(200, Targets(timeMs));
+  const long hashingFor = MillisecondsSince(start);
+  for (std::thread& login : logins) login.join();
+  const long loginsTook = MillisecondsSince(start);
+  EXPECT_EQ(4, answered.load());
+  // The logins were still hashing when the targets came back.
+  EXPECT_LT(hashingFor, loginsTook / 2) << "targets after " << timeMs << " ms, logins " << loginsTook << " ms";
+  EXPECT_LT(timeMs, 500);
+}
+
 } // namespace
