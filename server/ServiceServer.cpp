@@ -469,9 +469,9 @@ void ServiceServer::Stop() {
   if (impl.passwordPool) impl.passwordPool->Stop();
   if (impl.pool) impl.pool->Stop();
   if (impl.daemon) MHD_stop_daemon(impl.daemon);
-  impl.daemon = nullptr;
   {
     std::lock_guard lock(impl.stateMutex);
+    impl.daemon = nullptr;
     impl.stopped = true;
   }
   impl.stateChanged.notify_all();
