@@ -62,6 +62,7 @@ bool IsJson(std::string_view contentType) {
 std::optional<Refusal> CheckRequest(const RequestHeaders& headers, const RequestPolicy& policy) {
   if (headers.headerCount > policy.maxHeaders) return Refusal{431, "too many header lines"};
   // A body framed two ways is read one way here and another by a proxy in front.
+  if (headers.repeated) return Refusal{400, "Host, Content-Length or Transfer-Encoding repeated"};
   if (headers.contentLength && headers.transferEncoding) {
     return Refusal{400, "Content-Length together with Transfer-Encoding"};
   }

@@ -20,6 +20,7 @@ struct RequestHeaders {
   std::optional<std::string_view> contentLength;
   std::optional<std::string_view> transferEncoding;
   unsigned headerCount = 0;
+  bool repeated = false;  // Host, Content-Length or Transfer-Encoding more than once
 };
 
 struct RequestPolicy {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -248,8 +249,21 @@ struct ServiceServer::Impl {
     headers.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
     headers.contentLength = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     headers.transferEncoding = Header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-    const int count = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
+    struct Counts {
+      unsigned host = 0, length = 0, encoding = 0;
+    } counts;
+    const int count = MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char*) {
+          auto& c = *static_cast<Counts*>(cls);
+          c.host += strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0;
+          c.length += strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0;
+          c.encoding += strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0;
+          return MHD_YES;
+        },
+        &counts);
     headers.headerCount = count > 0 ? static_cast<unsigned>(count) : 0;
+    headers.repeated = counts.host > 1 || counts.length > 1 || counts.encoding > 1;
     RequestPolicy policy;
     policy.ownHosts = ownHosts;
     policy.port = port;

@@ -231,6 +231,8 @@ TEST_F(ServerAttack, RequestsOfOtherSitesAndFramingTricksAreRefused) {
       {"length and chunked", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", 400},
       {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", 400},
       {"unknown coding", "Transfer-Encoding: gzip, chunked\r\n", 400},
+      {"two lengths", "Content-Length: 2\r\nContent-Length: 2\r\n", 400},
+      {"two Hosts", "Host: " + own + "\r\nHost: attacker.example\r\n", 400},
   };
   for (const Case& c : cases) {
     std::string request = Post(port, "/v1/targets", "{}", c.extra);
@@ -247,7 +249,6 @@ TEST_F(ServerAttack, RequestsOfOtherSitesAndFramingTricksAreRefused) {
       EXPECT_EQ(RVEPG_ERR_INVALID_ARGUMENT, code.code) << c.what;
     }
   }
-  (void)own;
 }
 
 TEST_F(ServerAttack, SettingsAdmitAReverseProxysHostAndOrigin) {
