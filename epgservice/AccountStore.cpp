@@ -147,7 +147,9 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
 }
 
 AccountStore::~AccountStore() {
-  for (sqlite3_stmt* statement : {m_insert, m_byKey, m_byId, m_count}) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : {m_insert, m_byKey, m_byId, m_count, m_updatePassword}) {
+    sqlite3_finalize(statement);
+  }
   sqlite3_close(m_db);
 }
 
@@ -163,6 +165,8 @@ bool AccountStore::Prepare() {
       {select + "login_key = ?", &m_byKey},
       {select + "id = ?", &m_byId},
       {"SELECT COUNT(*) FROM accounts", &m_count},
+      {"UPDATE accounts SET password_salt = ?, password_hash = ?, password_iterations = ? WHERE id = ?",
+       &m_updatePassword},
   };
   for (const auto& s : statements) {
     if (sqlite3_prepare_v2(m_db, s.sql.c_str(), -1, s.statement, nullptr) != SQLITE_OK) {
@@ -229,6 +233,20 @@ AccountStore::Outcome AccountStore::FindById(std::int64_t id, AccountRecord& out
   StatementUse use(m_byId);
   sqlite3_bind_int64(m_byId, 1, id);
   return ReadRow(m_byId, out);
+}
+
+AccountStore::Outcome AccountStore::UpdatePassword(std::int64_t id, const PasswordHash& password) {
+  std::lock_guard lock(m_mutex);
+  StatementUse use(m_updatePassword);
+  BindBlob(m_updatePassword, 1, password.salt);
+  BindBlob(m_updatePassword, 2, password.hash);
+  sqlite3_bind_int64(m_updatePassword, 3, password.iterations);
+  sqlite3_bind_int64(m_updatePassword, 4, id);
+  if (sqlite3_step(m_updatePassword) != SQLITE_DONE) {
+    TraceSqlite("UpdatePassword", m_db);
+    return Outcome::Failed;
+  }
+  return sqlite3_changes(m_db) > 0 ? Outcome::Done : Outcome::NotFound;
 }
 
 std::int64_t AccountStore::Count() {

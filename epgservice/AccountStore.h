@@ -41,6 +41,8 @@ public:
   Outcome Insert(AccountRecord& record);
   Outcome FindByLoginKey(const std::string& loginKey, AccountRecord& out);
   Outcome FindById(std::int64_t id, AccountRecord& out);
+  // Done, NotFound or Failed.
+  Outcome UpdatePassword(std::int64_t id, const PasswordHash& password);
   std::int64_t Count();
 
 private:
@@ -54,6 +56,7 @@ private:
   sqlite3_stmt* m_byKey = nullptr;
   sqlite3_stmt* m_byId = nullptr;
   sqlite3_stmt* m_count = nullptr;
+  sqlite3_stmt* m_updatePassword = nullptr;
 };
 
 } // namespace epgservice

@@ -81,11 +81,13 @@ typedef struct LUMO_NORMALISED_STATION {
 #define RVEPG_ERR_PRODUCT_INVALID 0x30000017u    /* product identifier empty */
 #define RVEPG_ERR_ACCOUNT_EXISTS 0x3000001au     /* creation: the login is taken */
 #define RVEPG_ERR_ACCOUNT_KEY 0x3000001bu        /* creation: wrong account-creation key */
+#define RVEPG_ERR_TOO_MANY_ATTEMPTS 0x3000001cu  /* login or creation: too many wrong passwords, refused for now */
 #define RVEPG_ERR_PASSWORDS_DIFFER 0x30000029u   /* shown by the wizard when the two passwords differ */
 #define RVEPG_ERR_CANNOT_RESOLVE 0x3000002fu     /* no connection: the service's host name does not resolve */
 #define RVEPG_ERR_NO_CONNECTION 0x30000033u      /* no connection: connect failed or timed out */
 #define RVEPG_ERR_PROXY_AUTH 0x30000034u         /* the proxy refused the credentials */
 #define RVEPG_ERR_SERVER 0x30000035u             /* the service answered with something unusable */
+#define RVEPG_ERR_PROXY_INVALID 0x30000036u      /* the proxy is switched on but its setting names no usable proxy */
 #define RVEPG_ERR_STATION_NOT_FOUND 0x30000040u
 #define RVEPG_ERR_NO_CHANNELGUIDE 0x30000041u    /* no guide for the account's country, or none downloaded */
 #define RVEPG_ERR_FOLDER 0x30000042u             /* the login folder cannot be created or written */

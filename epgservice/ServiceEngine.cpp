@@ -66,6 +66,22 @@ SessionResult ServiceEngine::OpenSession(std::int64_t accountId, std::uint32_t c
   return SessionResult{code, std::move(token)};
 }
 
+bool ServiceEngine::CheckPassword(const std::string& password, AccountRecord& account) {
+  const bool right = VerifyPassword(password, account.password);
+  const std::uint32_t current = m_config.passwordIterations;
+  if (account.password.iterations < current) BurnPasswordHash(password, current - account.password.iterations);
+  if (right && account.password.iterations != current) {
+    PasswordHash renewed;
+    if (MakePasswordHash(password, current, renewed) &&
+        m_store->UpdatePassword(account.id, renewed) == AccountStore::Outcome::Done) {
+      TracePrint(5, kServiceTraceContext, "ServiceEngine::CheckPassword() - account %lld hashed again (%u to %u)\n",
+                 static_cast<long long>(account.id), account.password.iterations, current);
+      account.password = std::move(renewed);
+    }
+  }
+  return right;
+}
+
 SessionResult ServiceEngine::Login(const LoginRequest& request) {
   if (const std::uint32_t code =
           CheckFields({&request.login, &request.password, &request.product, &request.target});
@@ -86,7 +102,7 @@ SessionResult ServiceEngine::Login(const LoginRequest& request) {
   default:
     return SessionResult{Fail("ServiceEngine::Login", RVEPG_ERR_STORE), {}};
   }
-  if (!VerifyPassword(request.password, account.password)) {
+  if (!CheckPassword(request.password, account)) {
     return SessionResult{Fail("ServiceEngine::Login", RVEPG_ERR_LOGIN_FAILED), {}};
   }
   if (!request.currentSession.empty()) {
@@ -139,7 +155,7 @@ SessionResult ServiceEngine::CreateAccount(const CreateAccountRequest& request) 
     return SessionResult{Fail("ServiceEngine::CreateAccount", RVEPG_ERR_STORE), {}};
   }
   TracePrint(5, kServiceTraceContext, "ServiceEngine::CreateAccount() - login exists\n");
-  if (VerifyPassword(request.password, account.password)) return OpenSession(account.id, RVEPG_ERR_ACCOUNT_EXISTS);
+  if (CheckPassword(request.password, account)) return OpenSession(account.id, RVEPG_ERR_ACCOUNT_EXISTS);
   return SessionResult{RVEPG_ERR_ACCOUNT_EXISTS, {}};
 }
 

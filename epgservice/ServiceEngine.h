@@ -34,6 +34,10 @@ public:
 private:
   ServiceEngine(EngineConfig config, std::unique_ptr<AccountStore> store);
   SessionResult OpenSession(std::int64_t accountId, std::uint32_t code);
+  // Verifies at the cost of the current iteration count whatever the stored
+  // hash's count, so the time does not tell old accounts from unknown logins;
+  // a right password is hashed again with the current count.
+  bool CheckPassword(const std::string& password, AccountRecord& account);
   // The account of an open session; NotFound when there is none.
   AccountStore::Outcome SessionAccount(const std::string& token, AccountRecord& account);
 

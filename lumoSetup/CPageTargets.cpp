@@ -26,7 +26,7 @@ constexpr PreferredCountryRow kPreferredCountries[] = {
 };
 
 bool OffersProxy(std::uint32_t code) {
-  return code == RVEPG_ERR_NO_CONNECTION || code == RVEPG_ERR_CANNOT_RESOLVE;
+  return code == RVEPG_ERR_NO_CONNECTION || code == RVEPG_ERR_CANNOT_RESOLVE || code == RVEPG_ERR_PROXY_INVALID;
 }
 
 } // namespace

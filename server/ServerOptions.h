@@ -1,6 +1,8 @@
 // lumo-serviced's command line.
 #pragma once
 
+#include "server/ServiceServer.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,7 +15,7 @@ struct ServerOptions {
   int port = kDefaultPort;         // 0 = a free port, printed on start
   std::string storePath;           // "" = the engine's default (LUMO_SERVICE_STORE or the data home)
   std::string dataFolder;          // "" = LUMO_SERVICE_DATA or "service" beside the program
-  std::size_t threads = 16;
+  ServerLimits limits;
   bool help = false;
 };
 

@@ -40,10 +40,21 @@ bool ServerProcess::Start(const std::string& executable, const std::vector<std::
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t parent = getpid();
+  int logFd = -1;
+  if (!m_logFile.empty()) {
+    logFd = open(m_logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logFd < 0) {
+      error = m_logFile + ": " + std::strerror(errno);
+      close(out[0]);
+      close(out[1]);
+      return false;
+    }
+  }
 
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::string("fork: ") + std::strerror(errno);
+    if (logFd >= 0) close(logFd);
     close(out[0]);
     close(out[1]);
     return false;
@@ -56,10 +67,12 @@ bool ServerProcess::Start(const std::string& executable, const std::vector<std::
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(out[1], STDOUT_FILENO);
+    if (logFd >= 0) dup2(logFd, STDERR_FILENO);
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
+  if (logFd >= 0) close(logFd);
   m_pid = pid;
   m_paused = false;
 

@@ -20,6 +20,9 @@ public:
   // say where it listens.
   bool Start(const std::string& executable, const std::vector<std::string>& arguments, std::string& error,
              int port = 0, int startSeconds = 20);
+  // Where the server's log (its standard error) goes from the next Start on;
+  // "" = this process's standard error.
+  void SetLogFile(const std::string& path) { m_logFile = path; }
   // SIGTERM, then waits at most waitSeconds before SIGKILL. The exit status
   // (0 = clean), 128 + signal when killed, -1 when nothing ran.
   int Stop(int waitSeconds = 15);
@@ -40,6 +43,7 @@ private:
   pid_t m_pid = -1;
   int m_port = 0;
   bool m_paused = false;
+  std::string m_logFile;
 };
 
 } // namespace serviced

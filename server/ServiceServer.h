@@ -1,25 +1,35 @@
 // lumo-serviced's HTTP side: the operations of a ServiceApi as POST /v1/<operation>
-// with JSON bodies, bounded in size, time and threads, with JSON error answers.
+// with JSON bodies, bounded in connections, size and time, with JSON error answers.
+// One thread polls every connection; the service's work runs on a pool of workers
+// while its connection waits suspended, so slow clients and password hashes hold
+// up nobody else.
 #pragma once
 
 #include "epgservice/ServiceApi.h"
 #include "epgservice/wire/WireProtocol.h"
+#include "server/LoginThrottle.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serviced {
 
 struct ServerLimits {
-  std::size_t threads = 16;  // connections served at once (a kept-alive one holds its thread)
+  std::size_t threads = 16;      // logins and creations worked on at once (4 more workers serve the rest)
+  unsigned maxConnections = 512;
+  unsigned maxPerAddress = 64;   // 0 = no limit
+  unsigned requestSeconds = 10;  // a whole request, from connecting or from the last answer
+  unsigned idleSeconds = 10;     // silence on a connection
+  unsigned maxHeaders = 64;
+  std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers; bounds a connection's memory
   std::size_t maxBodyBytes = epgservice::wire::kMaxRequestBytes;
-  int ioTimeoutSeconds = 5;  // one read or write on a connection
-  // An idle connection is closed after this; a stop waits for idle connections
-  // as long, so it is kept short (the wizard's calls are seconds apart anyway).
-  int keepAliveSeconds = 2;
+  std::vector<std::string> allowedHosts;    // Host values besides the server's own; "*" = any
+  std::vector<std::string> allowedOrigins;  // none by default: browsers send Origin, the wizard does not
+  ThrottleSettings throttle;
 };
 
 // One answer of the service: HTTP status and JSON body.
@@ -42,11 +52,12 @@ public:
   ServiceServer(const ServiceServer&) = delete;
   ServiceServer& operator=(const ServiceServer&) = delete;
 
-  // Binds host:port, port 0 = a free port. The bound port, or -1.
+  // Binds host:port (port 0 = a free port) and starts taking connections. The
+  // bound port, or -1.
   int Bind(const std::string& host, int port);
   // Serves until Stop(); false when it could not serve at all.
   bool Run();
-  // Stops accepting, lets the requests in progress finish; any thread.
+  // Closes every connection (requests being worked on finish first); any thread.
   void Stop();
   bool IsRunning() const;
 

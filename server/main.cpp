@@ -62,9 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  serviced::ServerLimits limits;
-  limits.threads = options.threads;
-  serviced::ServiceServer server(*engine, limits, LogLine);
+  serviced::ServiceServer server(*engine, options.limits, LogLine);
   const int port = server.Bind(options.host, options.port);
   if (port < 0) {
     LogLine("cannot listen on " + options.host + ":" + std::to_string(options.port));

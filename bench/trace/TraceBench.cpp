@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
-  platform::shm::Unlink(RVDEBUG_GM_LockName());
   std::error_code ec;
   std::filesystem::remove_all(g_dir, ec);
   return 0;

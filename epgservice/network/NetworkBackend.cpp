@@ -135,12 +135,14 @@ public:
       return;
     }
     m_connection = connection;
-    const std::optional<ProxyChoice> proxy = ChooseProxy(connection);
-    m_proxyInUse = proxy.has_value();
-    curl_easy_setopt(m_curl, CURLOPT_PROXY, proxy ? ("http://" + proxy->hostPort).c_str() : "");
-    const bool credentials = proxy && !proxy->user.empty();
-    curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, credentials ? proxy->user.c_str() : nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, credentials ? proxy->password.c_str() : nullptr);
+    const ProxyDecision decision = ChooseProxy(connection);
+    m_proxyInUse = decision.kind == ProxyDecision::Kind::Proxy;
+    m_proxyUnusable = decision.kind == ProxyDecision::Kind::Unusable;
+    const ProxyChoice& proxy = decision.proxy;
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, m_proxyInUse ? ("http://" + proxy.hostPort).c_str() : "");
+    const bool credentials = m_proxyInUse && !proxy.user.empty();
+    curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, credentials ? proxy.user.c_str() : nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, credentials ? proxy.password.c_str() : nullptr);
   }
 
   TargetsResult GetTargets() override { return Call<TargetsResult>(Operation::Targets, wire::EmptyRequest{}); }
@@ -186,6 +188,10 @@ private:
   // The transfer alone: RVEPG_OK once an HTTP answer came from the service, else
   // the code of what went wrong on the way.
   std::uint32_t Post(const char* path, const std::string& body, long timeoutSeconds, long& status, Answer& answer) {
+    if (m_proxyUnusable) {
+      TracePrint(2, kServiceTraceContext, "NetworkBackend::Post() - %s: not sent, the proxy setting is unusable\n", path);
+      return RVEPG_ERR_PROXY_INVALID;
+    }
     const std::string url = m_config.serviceUrl + path;
     m_error[0] = '\0';
     curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
@@ -237,6 +243,7 @@ private:
   curl_slist* m_headers;
   std::optional<ConnectionSettings> m_connection;
   bool m_proxyInUse = false;
+  bool m_proxyUnusable = false;
   char m_error[CURL_ERROR_SIZE];
 };
 

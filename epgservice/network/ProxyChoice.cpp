@@ -87,30 +87,36 @@ bool HasLetter(std::string_view text) {
 
 } // namespace
 
-std::optional<ProxyChoice> ChooseProxy(const ConnectionSettings& connection) {
-  if (!connection.proxyEnabled) return std::nullopt;
-  ProxyChoice choice;
+ProxyDecision ChooseProxy(const ConnectionSettings& connection) {
+  ProxyDecision decision;
+  if (!connection.proxyEnabled) return decision;
+  // The wizard switches the proxy on with an empty text or the empty address
+  // when the desktop names none: that is no proxy, not a broken one.
+  if (connection.proxy.empty()) return decision;
+  ProxyChoice& choice = decision.proxy;
+  decision.kind = ProxyDecision::Kind::Proxy;
   std::string_view host;
   if (SplitCredentials(connection.proxy, choice, host)) {
     if (LooksLikeAddress(host)) {
       // The address form is read by the settings' own parser (fields modulo 256).
       std::uint32_t address = 0;
       std::int32_t port = 0;
-      if (RV_StringToProxy(connection.proxy.c_str(), &address, &port, &choice.user, kCredentialCapacity,
-                           &choice.password, kCredentialCapacity) &&
-          address != 0 && port >= 0 && port <= 65535) {
+      const bool read = RV_StringToProxy(connection.proxy.c_str(), &address, &port, &choice.user,
+                                         kCredentialCapacity, &choice.password, kCredentialCapacity);
+      if (read && address == 0 && choice.user.empty()) return ProxyDecision{};
+      if (read && address != 0 && port >= 0 && port <= 65535) {
         choice.hostPort = textutil::Format("%u.%u.%u.%u:%d", address >> 24, (address >> 16) & 0xFF,
                                            (address >> 8) & 0xFF, address & 0xFF,
                                            port == 0 ? kDefaultProxyPort : port);
-        return choice;
+        return decision;
       }
     } else if (!host.empty() && (host.front() == '[' || HasLetter(host)) && HostNameAndPort(host, choice.hostPort)) {
-      return choice;
+      return decision;
     }
   }
   // The text itself may hold a password: it stays out of the trace.
-  TracePrint(3, kServiceTraceContext, "ChooseProxy() - the proxy setting holds no usable proxy, connecting directly\n");
-  return std::nullopt;
+  TracePrint(2, kServiceTraceContext, "ChooseProxy() - the proxy is switched on but its setting holds no usable proxy\n");
+  return ProxyDecision{ProxyDecision::Kind::Unusable, {}};
 }
 
 } // namespace epgservice

@@ -3,7 +3,6 @@
 
 #include "epgservice/client/ServiceBackend.h"
 
-#include <optional>
 #include <string>
 
 namespace epgservice {
@@ -18,10 +17,21 @@ struct ProxyChoice {
 // settings do.
 constexpr int kDefaultProxyPort = 80;
 
-// The proxy to use, or none: when the proxy is switched off, or its text holds
-// no usable proxy (then with a trace line, and calls go direct). The text is
-// "[user:password@]a.b.c.d[:port]"; a host name in place of the address is
-// taken too, as the desktop's proxy may name one.
-std::optional<ProxyChoice> ChooseProxy(const ConnectionSettings& connection);
+// What a call does with the proxy setting.
+struct ProxyDecision {
+  enum class Kind {
+    Direct,    // the proxy is switched off, or its text is empty or the empty address 0.0.0.0
+    Proxy,     // through `proxy`
+    Unusable,  // switched on, but its text names no usable proxy: the call fails
+  };
+  Kind kind = Kind::Direct;
+  ProxyChoice proxy;
+};
+
+// The text is "[user:password@]a.b.c.d[:port]"; a host name in place of the
+// address is taken too, as the desktop's proxy may name one. A proxy that is
+// switched on is never bypassed: who relies on it for access or privacy is told
+// instead of connected directly.
+ProxyDecision ChooseProxy(const ConnectionSettings& connection);
 
 } // namespace epgservice

@@ -65,6 +65,14 @@ SharedMemory::Result SharedMemory::DoOpen(const std::string& name, std::size_t s
       m_iError = errno;
       ok = false;
     }
+  } else if (create && st.st_size == 0) {
+    // Created empty by a lock taken on it (see the trace's cache lock), whose
+    // holder is the caller: size it as its creator would.
+    created = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (!created) {
+      m_iError = errno;
+      ok = false;
+    }
   } else if (static_cast<std::size_t>(st.st_size) != size) {
     m_iError = EINVAL;
     ok = false;

@@ -4,7 +4,6 @@
 #include "support/trace/RVTrace.h"
 
 #include "platform/debug/DebugOutput.h"
-#include "platform/shm/NamedLock.h"
 #include "platform/shm/SharedMemory.h"
 
 #include <cerrno>
@@ -14,6 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,6 +39,8 @@ std::atomic<bool> g_claimed{false};
 std::atomic<std::uint32_t> g_pid{0};
 pthread_mutex_t g_processMutex = PTHREAD_MUTEX_INITIALIZER;
 thread_local int t_lockDepth = 0;
+// The outermost lock of this thread: its descriptor of the block's object, or -1.
+thread_local int t_lockFd = -1;
 
 // Forking while another thread holds the locks would leave the child with a
 // mutex nobody unlocks and a copy of the flock descriptor that keeps the lock
@@ -48,6 +52,7 @@ void AtForkChild() {
   g_claimed.store(false, std::memory_order_relaxed);
   t_rvdebugCache = {};
   t_lockDepth = 0;
+  t_lockFd = -1;  // closed by the exec or not at all: the child never unlocks the parent's lock
   pthread_mutex_unlock(&g_processMutex);
   g_rvdebugGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -93,21 +98,84 @@ void ReclaimDeadProcesses(RVDEBUG_PROCESS_CACHE* cache, std::uint32_t self) {
   }
 }
 
+bool SameObject(int fd, const struct stat& held) {
+  struct stat now {};
+  return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+}
+
+// flock on the block's object, created empty when missing. -1 when the name
+// holds an object that is not ours alone.
+int LockBlockObject(const std::string& name) {
+  // Bounded only against a peer that unlinks and creates the object in a tight loop.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    // A fresh descriptor each time: flock belongs to the open file description,
+    // and one inherited across fork would let parent and child hold it at once.
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+      return -1;
+    struct stat held {};
+    if (fstat(fd, &held) != 0 || held.st_uid != geteuid() || (held.st_mode & 077) != 0) {
+      close(fd);
+      return -1;
+    }
+    int rc;
+    do {
+      rc = flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      close(fd);
+      return -1;
+    }
+    // The holder before us may have removed the object while we waited: then
+    // the lock guards nothing and the name's current object must be taken.
+    const int current = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    const bool same = SameObject(current, held);
+    if (current >= 0)
+      close(current);
+    if (same)
+      return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+void UnlockBlockObject(int fd, const std::string& name) {
+  struct stat held {};
+  // Still empty: this section created the object only to lock it. It goes while
+  // we hold the lock; whoever waits on it sees it gone and takes the next one.
+  if (fstat(fd, &held) == 0 && held.st_size == 0) {
+    const int current = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (SameObject(current, held))
+      shm_unlink(name.c_str());
+    if (current >= 0)
+      close(current);
+  }
+  close(fd);  // closing the last descriptor of the description drops the lock
+}
+
 } // namespace
 
 RVDEBUG_CacheLock::RVDEBUG_CacheLock() {
   if (t_lockDepth++ > 0)
     return;
+  m_bOuter = true;
   pthread_mutex_lock(&g_processMutex);
-  m_pNamedLock = new platform::shm::NamedLock(RVDEBUG_GM_LockName());
+  t_lockFd = LockBlockObject(RVDEBUG_GM_ObjectName());
+  if (t_lockFd < 0)
+    platform::debug::OutputDebugText(
+        "RVDEBUG_CacheLock: ERROR: the shared block's object is not ours; tracing stays off.\n");
 }
 
 RVDEBUG_CacheLock::~RVDEBUG_CacheLock() {
   if (--t_lockDepth > 0)
     return;
-  delete m_pNamedLock;
+  if (t_lockFd >= 0)
+    UnlockBlockObject(t_lockFd, RVDEBUG_GM_ObjectName());
+  t_lockFd = -1;
   pthread_mutex_unlock(&g_processMutex);
 }
+
+bool RVDEBUG_CacheLock::Locked() const { return t_lockFd >= 0; }
 
 std::uint32_t RVDEBUG_CurrentProcessId() {
   std::uint32_t pid = g_pid.load(std::memory_order_relaxed);
@@ -136,14 +204,14 @@ std::string RVDEBUG_GM_ObjectName() {
   return name;
 }
 
-std::string RVDEBUG_GM_LockName() { return RVDEBUG_GM_ObjectName() + ".lock"; }
-
 RVDEBUG_PROCESS_CACHE* RVDEBUG_GM_GetProcessCachePtr() {
   if (auto* view = g_view.load(std::memory_order_acquire))
     return view;
   RVDEBUG_CacheLock lock;
   if (auto* view = g_view.load(std::memory_order_acquire))
     return view;
+  if (!lock.Locked())
+    return nullptr;
 
   const char* fail = std::getenv("RV_TRACE_SHM_FAIL");
   auto result = platform::shm::SharedMemory::Result::Failed;
@@ -231,6 +299,8 @@ RVDEBUG_PROCESS_INFO* RVDEBUG_GetProcInfoPtr(std::uint32_t processId, int mustBe
     return nullptr;
 
   RVDEBUG_CacheLock lock; // claiming must not race with other processes
+  if (!lock.Locked())
+    return nullptr;
   ReclaimDeadProcesses(cache, self);
   for (auto& proc : cache->processes) {
     if (RVDEBUG_Load(proc.dwProcessId) != 0)

@@ -69,8 +69,11 @@ void RVDEBUG_RotateLogFile(const std::string& path) {
 
 int TraceInitInternal(std::uint32_t outputTargets, std::uint32_t threadId,
                       std::uint32_t processId, const char* logFile, std::uint32_t rotate,
-                      std::uint32_t useNewParameters, int* wasInitialised, std::uint32_t quiet) {
+                      std::uint32_t useNewParameters, int* wasInitialised, std::uint32_t quiet,
+                      std::int32_t debugLevel, std::uint32_t contextMask) {
   RVDEBUG_CacheLock lock;
+  if (!lock.Locked())
+    return 0;
   // A view kept from before the last process left maps a block nobody else sees.
   if (!RVDEBUG_GM_HasClaimedSlot() && !RVDEBUG_GM_ViewIsCurrent())
     RVDEBUG_GM_FreeProcessCache();
@@ -91,6 +94,10 @@ int TraceInitInternal(std::uint32_t outputTargets, std::uint32_t threadId,
 
   const bool was = proc->cRefCount > 0;
   if ((proc->cRefCount <= 0 && thread->cRefCount <= 0) || useNewParameters == 1) {
+    // Set here under the lock, not only afterwards: a second thread of the
+    // process starting meanwhile copies this slot's level and context.
+    RVDEBUG_Store(thread->iDebugLevel, debugLevel);
+    RVDEBUG_Store(thread->dwContextMask, contextMask);
     RVDEBUG_Store(thread->dwOutputTargets, outputTargets);
     if (outputTargets & RVDEBUG_OUT_FILE) {
       if (logFile != nullptr)
@@ -119,7 +126,7 @@ int TraceInitEx(std::uint32_t /*reserved*/, std::uint32_t outputTargets, const c
   const std::uint32_t threadId = RVDEBUG_CurrentThreadId();
   int was = 0;
   const int rc = TraceInitInternal(outputTargets, threadId, processId, logFile, rotate,
-                                   useNewParameters, &was, quiet);
+                                   useNewParameters, &was, quiet, debugLevel, contextMask);
   if (rc != 1)
     return rc;
 
@@ -204,6 +211,8 @@ void TraceTerminateThread(std::uint32_t threadId, std::uint32_t resetThreadSlot)
   std::snprintf(name, sizeof name, "%04X-%04X %s()", processId, threadId, "TraceTerminateThread");
 
   RVDEBUG_CacheLock lock;
+  if (!lock.Locked())
+    return;
   RVDEBUG_PROCESS_INFO* proc = RVDEBUG_GetProcInfoPtr(processId, 1, 0);
   if (proc == nullptr)
     return;

@@ -67,9 +67,8 @@ static_assert(offsetof(RVDEBUG_PROCESS_INFO, threads) == 32);
 static_assert(sizeof(RVDEBUG_PROCESS_CACHE) == 0x310400);
 
 // The shared block's object name: "RVDEBUG_PROCESS_CACHE_VERSION_02", the uid and
-// the RV_TRACE_SHM_SUFFIX test suffix; the inter-process lock uses it plus ".lock".
+// the RV_TRACE_SHM_SUFFIX test suffix; the inter-process lock is taken on it too.
 std::string RVDEBUG_GM_ObjectName();
-std::string RVDEBUG_GM_LockName();
 
 // The mapped view, opened or created on first use; null when unavailable.
 RVDEBUG_PROCESS_CACHE* RVDEBUG_GM_GetProcessCachePtr();
@@ -86,7 +85,8 @@ void RVDEBUG_ResetThreadSlot(RVDEBUG_THREAD_INFO* slot);
 
 int TraceInitInternal(std::uint32_t outputTargets, std::uint32_t threadId,
                       std::uint32_t processId, const char* logFile, std::uint32_t rotate,
-                      std::uint32_t useNewParameters, int* wasInitialised, std::uint32_t quiet);
+                      std::uint32_t useNewParameters, int* wasInitialised, std::uint32_t quiet,
+                      std::int32_t debugLevel = 0, std::uint32_t contextMask = 0);
 
 void RVDEBUG_WriteLine(std::uint32_t threadId, std::uint32_t processId, std::int32_t level,
                        std::uint32_t contextMask, const char* text);

@@ -2,11 +2,13 @@
 // critical section of the original) and, inside it, the inter-process lock that
 // guards creating the block and claiming or freeing process slots. Re-entrant
 // within a thread.
+//
+// The inter-process lock is flock on the shared block's own object, which is
+// ours (owner and mode checked) or not used at all: no other user can plant a
+// lock that makes us run without one. A block the lock had to create and that
+// nobody sized by the end of the section is removed again, so locking leaves
+// nothing behind.
 #pragma once
-
-namespace platform::shm {
-class NamedLock;
-}
 
 class RVDEBUG_CacheLock {
 public:
@@ -15,8 +17,12 @@ public:
   RVDEBUG_CacheLock(const RVDEBUG_CacheLock&) = delete;
   RVDEBUG_CacheLock& operator=(const RVDEBUG_CacheLock&) = delete;
 
+  // False when the block's object could not be taken (someone else's object
+  // under our name): the caller must leave the shared block alone.
+  bool Locked() const;
+
 private:
-  platform::shm::NamedLock* m_pNamedLock = nullptr;
+  bool m_bOuter = false;
 };
 
 // Helpers of the cache module for initialisation and termination.

@@ -25,7 +25,6 @@ protected:
     TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
     RVDEBUG_GM_FreeProcessCache();
     platform::shm::Unlink(RVDEBUG_GM_ObjectName());
-    platform::shm::Unlink(RVDEBUG_GM_LockName());
     BroadcasterFolder::TearDown();
   }
   void StartTrace(std::uint32_t context) {

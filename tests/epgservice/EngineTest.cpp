@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -160,6 +162,39 @@ TEST_F(Engine, LogoutEndsTheSessionAndALoginToAnotherAccountEndsTheOldOne) {
   ASSERT_EQ(RVEPG_OK, switched.code);
   EXPECT_NE(ida.sessionToken, switched.sessionToken);
   EXPECT_EQ(RVEPG_ERR_NOT_LOGGED_IN, engine->GetServicePeriod(ida.sessionToken).code);
+}
+
+// Accounts hashed with an older iteration count are hashed again when their
+// password is right, and until then cost as much to check as an unknown login.
+TEST_F(Engine, OldHashesAreRenewedAndCostLikeUnknownLogins) {
+  ASSERT_EQ(RVEPG_OK, engine->CreateAccount(Request("olga")).code);
+  engine.reset();
+  config.passwordIterations = 300000;
+  ASSERT_EQ(RVEPG_OK, ServiceEngine::Create(config, engine));
+  const std::unique_ptr<AccountStore> store = AccountStore::Open(config.storePath);
+  ASSERT_TRUE(store);
+  AccountRecord record;
+
+  const auto medianMs = [this](const std::string& login) {
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(RVEPG_ERR_LOGIN_FAILED, engine->Login(LoginRequest{login, "wrong-1", "55", "", ""}).code);
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[1];
+  };
+  const double oldAccount = medianMs("olga");
+  const double unknown = medianMs("nobody");
+  EXPECT_GT(oldAccount, unknown / 2) << oldAccount << " ms against " << unknown << " ms";
+  ASSERT_EQ(AccountStore::Outcome::Done, store->FindByLoginKey(LoginKey("olga"), record));
+  EXPECT_EQ(kMinPasswordIterations, record.password.iterations) << "a wrong password renewed the hash";
+
+  ASSERT_EQ(RVEPG_OK, engine->Login(LoginRequest{"olga", "secret-1", "55", "", ""}).code);
+  ASSERT_EQ(AccountStore::Outcome::Done, store->FindByLoginKey(LoginKey("olga"), record));
+  EXPECT_EQ(300000u, record.password.iterations);
+  EXPECT_EQ(RVEPG_OK, engine->Login(LoginRequest{"olga", "secret-1", "55", "", ""}).code);
 }
 
 // Many callers creating at once: one account per login, none lost.

@@ -193,12 +193,13 @@ TEST_F(EntryPagesTest, FailingQueryShowsTheServiceTextAndOffersProxyOnlyForConne
     const char* variable;
     std::string value;
     bool proxyOffered;
+    std::uint32_t code;
   };
   const Case cases[] = {
       // Nothing listens there: the no-connection code.
-      {"no connection", "LUMO_SERVICE_URL", "http://127.0.0.1:9/", true},
+      {"no connection", "LUMO_SERVICE_URL", "http://127.0.0.1:9/", true, RVEPG_ERR_NO_CONNECTION},
       // A service without its data: another failure, no proxy to change.
-      {"no data", "LUMO_SERVICE_DATA", env.Root() + "/missing", false},
+      {"no data", "LUMO_SERVICE_DATA", env.Root() + "/missing", false, RVEPG_ERR_DATA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +210,9 @@ TEST_F(EntryPagesTest, FailingQueryShowsTheServiceTextAndOffersProxyOnlyForConne
       ASSERT_TRUE(w.ToTargets(IDC_PAGE10_RADIO_NEW));
       EXPECT_FALSE(w.WaitForTargets());
       const std::string error = Text(w.sheet.m_PageTargets, IDC_TARGETS_ERROR);
-      EXPECT_FALSE(error.empty());
+      char16_t expected[RVEPG_ERROR_TEXT_CHARS] = {};
+      RVEPG_GetErrorString(c.code, 0x0409, expected, RVEPG_ERROR_TEXT_CHARS);
+      EXPECT_EQ(error, textutil::Utf16ToUtf8(expected));
       EXPECT_EQ(w.sheet.m_PageTargets.IsItemVisible(IDC_TARGETS_PROXY), c.proxyOffered) << error;
       EXPECT_FALSE(w.ButtonEnabled(ui::kIdWizNext));
       // Back clears the text; the next visit tries again.
@@ -237,6 +240,26 @@ TEST_F(EntryPagesTest, ConnectionErrorTextComesFromTheServiceInTheUsersLanguage)
     w.Cancel();
   });
   EXPECT_FALSE(w.timedOut);
+}
+
+// A proxy the library cannot read is not bypassed: the page says so and offers
+// the proxy settings, though the service itself is out of reach anyway.
+TEST_F(EntryPagesTest, UnusableProxyShowsItsOwnTextAndOffersTheProxySettings) {
+  ::setenv("LUMO_SERVICE_URL", "http://127.0.0.1:9/", 1);
+  ::setenv("http_proxy", "http://proxy_one.example:3128", 1);
+  Wizard w;
+  w.Run([&] {
+    ASSERT_TRUE(w.ToTargets(IDC_PAGE10_RADIO_NEW));
+    EXPECT_EQ(ProxyOf(w.sheet), "proxy_one.example:3128");
+    EXPECT_FALSE(w.WaitForTargets());
+    char16_t expected[RVEPG_ERROR_TEXT_CHARS] = {};
+    RVEPG_GetErrorString(RVEPG_ERR_PROXY_INVALID, 0x0409, expected, RVEPG_ERROR_TEXT_CHARS);
+    EXPECT_EQ(Text(w.sheet.m_PageTargets, IDC_TARGETS_ERROR), textutil::Utf16ToUtf8(expected));
+    EXPECT_TRUE(w.sheet.m_PageTargets.IsItemVisible(IDC_TARGETS_PROXY));
+    w.Cancel();
+  });
+  EXPECT_FALSE(w.timedOut);
+  ::unsetenv("http_proxy");
 }
 
 TEST_F(EntryPagesTest, PageDebugModeWalksWithoutServiceCalls) {

@@ -34,13 +34,37 @@ TEST_F(ProxyPath, OpenProxyCarriesTheCallsOnlyWhenSwitchedOn) {
       {"address and port", WithProxy(plain, Proxy()), true},
       {"host name and port", WithProxy(plain, "localhost:" + std::to_string(m_proxy.Port())), true},
       {"switched off", WithProxy(plain, Proxy(), false), false},
-      {"no usable proxy text", WithProxy(plain, "proxy please"), false},
   };
   for (const Case& c : cases) {
     RVEPG_CloseLumo();
     const int before = m_proxy.Requests();
     EXPECT_EQ(RVEPG_OK, Targets(c.settings)) << c.what;
     EXPECT_EQ(c.viaProxy ? before + 1 : before, m_proxy.Requests()) << c.what;
+  }
+}
+
+// A proxy that is switched on but cannot be read is never bypassed: the call
+// fails with a code of its own (the service would have answered a direct call).
+TEST_F(ProxyPath, UnusableProxyFailsTheCallInsteadOfGoingDirect) {
+  const LUMO_SETTINGS plain = MakeSettings("", "");
+  for (const char* text : {"proxy please", "1.2.3", "alice@10.0.0.1:3128", "http://proxy.example:80"}) {
+    RVEPG_CloseLumo();
+    EXPECT_EQ(RVEPG_ERR_PROXY_INVALID, Targets(WithProxy(plain, text))) << text;
+    EXPECT_EQ(RVEPG_ERR_PROXY_INVALID, Create(WithProxy(plain, text))) << text;
+  }
+  // Switched off, or switched on without a proxy named, the calls go direct.
+  for (const auto& [text, enabled] : {std::pair{"proxy please", false}, {"", true}, {"0.0.0.0", true}}) {
+    RVEPG_CloseLumo();
+    EXPECT_EQ(RVEPG_OK, Targets(WithProxy(plain, text, enabled))) << text;
+  }
+
+  // Its text in every shipped language says what to do.
+  const std::pair<std::uint16_t, const char16_t*> languages[] = {
+      {0x0409, u"proxy"}, {0x0407, u"Proxy"}, {0x040C, u"proxy"}, {0x0C0A, u"proxy"}};
+  for (const auto& [language, word] : languages) {
+    char16_t text[RVEPG_ERROR_TEXT_CHARS] = {};
+    ASSERT_EQ(RVEPG_OK, RVEPG_GetErrorString(RVEPG_ERR_PROXY_INVALID, language, text, RVEPG_ERROR_TEXT_CHARS));
+    EXPECT_NE(std::u16string::npos, std::u16string(text).find(word)) << std::hex << language;
   }
 }
 

@@ -46,7 +46,7 @@ TEST(ServerOptions, CommandLines) {
     }
     EXPECT_EQ(c.host, options.host) << line;
     EXPECT_EQ(c.port, options.port) << line;
-    EXPECT_EQ(c.threads, options.threads) << line;
+    EXPECT_EQ(c.threads, options.limits.threads) << line;
   }
   const char* const withPaths[] = {"lumo-serviced", "--store", "/tmp/s.sqlite", "--data", "/tmp/d", "--help"};
   ServerOptions options;
@@ -55,6 +55,42 @@ TEST(ServerOptions, CommandLines) {
   EXPECT_EQ("/tmp/s.sqlite", options.storePath);
   EXPECT_EQ("/tmp/d", options.dataFolder);
   EXPECT_TRUE(options.help);
+}
+
+TEST(ServerOptions, Limits) {
+  const char* const words[] = {"lumo-serviced", "--max-connections", "100", "--max-per-address", "0",
+                               "--request-seconds", "3", "--idle-seconds", "4", "--max-headers", "20",
+                               "--max-header-bytes", "8192", "--max-body-bytes", "2048", "--allow-host", "a.example",
+                               "--allow-host", "b.example", "--allow-origin", "*", "--login-free-failures", "1",
+                               "--login-delay-ms", "50", "--login-max-delay-ms", "400", "--login-refuse-after", "5",
+                               "--address-refuse-after", "9", "--lockout-seconds", "2"};
+  ServerOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions(static_cast<int>(std::size(words)), words, options, error)) << error;
+  const ServerLimits& l = options.limits;
+  EXPECT_EQ(100u, l.maxConnections);
+  EXPECT_EQ(0u, l.maxPerAddress);
+  EXPECT_EQ(3u, l.requestSeconds);
+  EXPECT_EQ(4u, l.idleSeconds);
+  EXPECT_EQ(20u, l.maxHeaders);
+  EXPECT_EQ(8192u, l.maxHeaderBytes);
+  EXPECT_EQ(2048u, l.maxBodyBytes);
+  EXPECT_EQ((std::vector<std::string>{"a.example", "b.example"}), l.allowedHosts);
+  EXPECT_EQ(std::vector<std::string>{"*"}, l.allowedOrigins);
+  EXPECT_EQ(1u, l.throttle.freeFailures);
+  EXPECT_EQ(50, l.throttle.firstDelay.count());
+  EXPECT_EQ(400, l.throttle.maxDelay.count());
+  EXPECT_EQ(5u, l.throttle.accountRefuseAfter);
+  EXPECT_EQ(9u, l.throttle.addressRefuseAfter);
+  EXPECT_EQ(2, l.throttle.lockout.count());
+
+  for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+           {"lumo-serviced", "--request-seconds", "0"},
+           {"lumo-serviced", "--max-header-bytes", "100"},
+           {"lumo-serviced", "--allow-origin", ""},
+           {"lumo-serviced", "--login-delay-ms", "500", "--login-max-delay-ms", "100"}}) {
+    EXPECT_FALSE(ParseServerOptions(static_cast<int>(bad.size()), bad.data(), options, error)) << bad[1];
+  }
 }
 
 } // namespace

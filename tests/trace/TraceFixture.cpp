@@ -25,7 +25,6 @@ void TraceTest::SetUp() {
 void TraceTest::TearDown() {
   RVDEBUG_GM_FreeProcessCache();
   platform::shm::Unlink(RVDEBUG_GM_ObjectName());
-  platform::shm::Unlink(RVDEBUG_GM_LockName());
   std::error_code ec;
   std::filesystem::remove_all(m_dir, ec);
 }

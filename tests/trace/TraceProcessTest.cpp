@@ -2,10 +2,15 @@
 // without terminating.
 #include "TraceFixture.h"
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -221,4 +226,76 @@ TEST_F(TraceTest, ThirtyThirdProcessIsRefused) {
   // Every child terminated: the table has room again.
   EXPECT_EQ(TraceInitEx(1, RVDEBUG_OUT_FILE, m_log.c_str(), 0, 2, RVDEBUG_CTX_ALL, 0, 1), 1);
   TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+}
+
+// Another local user can create objects under our predictable names in
+// /dev/shm. A planted lock object must neither stop the trace nor let it run
+// without its lock; locking itself leaves nothing behind.
+TEST_F(TraceTest, PlantedLockObjectNeitherStopsNorUnlocksTheTrace) {
+  const std::string planted = "/dev/shm" + RVDEBUG_GM_ObjectName() + ".lock";
+  const int fd = open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  close(fd);
+
+  constexpr int kProcesses = 24;
+  constexpr int kLines = 200;
+  for (int round = 0; round < 3; ++round) {
+    std::remove(m_log.c_str());
+    std::vector<pid_t> children;
+    for (int child = 0; child < kProcesses; ++child)
+      children.push_back(ForkChild([&, child] {
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+          threads.emplace_back([&, t] {
+            if (TraceInitEx(1, RVDEBUG_OUT_FILE, m_log.c_str(), 0, 2, RVDEBUG_CTX_ALL, 0, 1) != 1) {
+              ++failed;
+              return;
+            }
+            for (int i = 0; i < kLines; ++i)
+              TracePrint(2, RVDEBUG_CTX_WIZARD, "child %02d thread %d line %03d", child, t, i);
+            TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+          });
+        for (auto& thread : threads)
+          thread.join();
+        return failed.load();
+      }));
+    for (pid_t pid : children)
+      ASSERT_EQ(WaitExitCode(pid), 0) << "round " << round;
+    const std::regex body(R"(.*ERR  child (\d\d) thread (\d) line (\d{3}))");
+    std::set<std::string> seen;
+    for (const auto& line : ReadLines(m_log)) {
+      std::smatch m;
+      if (std::regex_match(line, m, body))
+        EXPECT_TRUE(seen.insert(m[1].str() + m[2].str() + m[3].str()).second) << line;
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcesses * 2 * kLines)) << "round " << round;
+    // The last process removed the block; nothing else of ours lies in /dev/shm.
+    EXPECT_NE(access(("/dev/shm" + RVDEBUG_GM_ObjectName()).c_str(), F_OK), 0) << "round " << round;
+  }
+  std::size_t ours = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+    ours += entry.path().filename().string().rfind(RVDEBUG_GM_ObjectName().substr(1), 0) == 0;
+  EXPECT_EQ(ours, 1u) << "only the planted object";
+  std::remove(planted.c_str());
+}
+
+// A block under our name that is open to others is never used, and so never
+// written without a lock: the trace stays off and the object is left alone.
+TEST_F(TraceTest, ForeignBlockKeepsTheTraceOff) {
+  const std::string block = "/dev/shm" + RVDEBUG_GM_ObjectName();
+  const int fd = open(block.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  ASSERT_EQ(ftruncate(fd, sizeof(RVDEBUG_PROCESS_CACHE)), 0);
+  close(fd);
+  EXPECT_EQ(TraceInitEx(1, RVDEBUG_OUT_FILE, m_log.c_str(), 0, 2, RVDEBUG_CTX_ALL, 0, 1), 0);
+  TracePrint(2, RVDEBUG_CTX_WIZARD, "must not be written");
+  EXPECT_FALSE(Exists(m_log));
+  struct stat st {};
+  ASSERT_EQ(stat(block.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), sizeof(RVDEBUG_PROCESS_CACHE));
+  EXPECT_NE(access((block + ".lock").c_str(), F_OK), 0);
+  std::remove(block.c_str());
 }
