@@ -28,15 +28,6 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
                0xFFFFFFFFu);
     return RVCH_E_ARGUMENT;
   }
-  if (checkStationIds == 1) {
-    m_loadReport = RVLoadReport{};
-    m_loadReport.error = "station id checks are not available";
-    // STATION ID CHECKS PENDING: the repair after loading comes with the
-    // maintenance operations; until then the request is refused, nothing loaded.
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - FAILED with 0x%08X (station id checks not available)\n",
-               "CRVChannelDatabase::LoadFromFile", static_cast<unsigned>(RVCH_E_NOT_SUPPORTED));
-    return RVCH_E_NOT_SUPPORTED;
-  }
   Tuningspaces.clear();
   Locators.clear();
   Tunerequests.clear();
@@ -53,6 +44,12 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - FAILED with 0x%08X\n", "CRVChannelDatabase::LoadFromFile",
                static_cast<unsigned>(hr));
     return hr;
+  }
+  if (checkStationIds == 1) {
+    const int checked = CheckStationIds();
+    const int mapped = MapStations();
+    if (checked != RVCH_UNCHANGED || mapped != RVCH_UNCHANGED) SaveToFile(0, fileName);
+    WriteStationLog();
   }
   return RVCH_OK;
 }

@@ -1,0 +1,196 @@
+// Taking a freshly scanned database over into the stored one, and the
+// broadcaster ids of its services.
+#include "channels/database/CRVChannelDatabase.h"
+
+#include "channels/database/ChannelFindIndex.h"
+#include "channels/database/CountryCodes.h"
+#include "support/broadcaster/CMoxBroadcasterAndSortingTables.h"
+#include "support/broadcaster/UOptikBroadcasterID.h"
+#include "support/trace/RVTrace.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool Missing(const char* text) { return text == nullptr || *text == 0; }
+
+// Children of the scanned database by their parent's key, so that giving a
+// parent the key of its stored counterpart moves its children along at once.
+class ChildrenByParent {
+public:
+  void Add(std::uint64_t parent, std::size_t child) { m_children[parent].push_back(child); }
+  // Calls setParent(child, to) for every child of FROM and files them under TO.
+  template <typename SetParent>
+  void Repoint(std::uint64_t from, std::uint64_t to, SetParent setParent) {
+    const auto it = m_children.find(from);
+    if (it == m_children.end() || from == to) return;
+    std::vector<std::size_t> moved = std::move(it->second);
+    m_children.erase(it);
+    for (const std::size_t child : moved) setParent(child, to);
+    auto& target = m_children[to];
+    target.insert(target.end(), moved.begin(), moved.end());
+  }
+
+private:
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_children;
+};
+
+template <typename Map>
+auto Values(const Map& map) {
+  std::vector<typename Map::mapped_type> values;
+  values.reserve(map.size());
+  for (const auto& [key, record] : map) values.push_back(record);
+  return values;
+}
+
+bool SameDish(const CRVTuningspace& a, const CRVTuningspace& b) {
+  return a.DvbS.OrbitalPosition == b.DvbS.OrbitalPosition && a.DvbS.DiseqcOption == b.DvbS.DiseqcOption &&
+         a.DvbS.DiseqcPosition == b.DvbS.DiseqcPosition;
+}
+
+} // namespace
+
+std::uint32_t CRVChannelDatabase::LookupBroadcasterId(const CRVTunerequest* tunerequest, const char* country) const {
+  if (tunerequest == nullptr) return 0;
+  const std::string name = tunerequest->OriginalName.empty() ? "???" : tunerequest->OriginalName.str();
+  const std::string provider = tunerequest->ProviderName.empty() ? "???" : tunerequest->ProviderName.str();
+  const std::string code = RV_TwoLetterCountry(country != nullptr ? country : "");
+  std::uint64_t dvbId = (std::uint64_t{tunerequest->ONID} << 32) | (std::uint64_t{tunerequest->TSID} << 16) |
+                        std::uint64_t{tunerequest->SID};
+  return UOptikBroadcasterID::GetBroadcasterIDAndDVBIDFromSatName(
+      CMoxBroadcasterAndSortingTables::Instance().CurrentTable(), name, provider, true, false, code, &dvbId);
+}
+
+int CRVChannelDatabase::UpdateBroadcasterIds(const char* country, int onlyMissing) {
+  CRVTraceFunction scope(5, RVDEBUG_CTX_CHANNELDB, "CRVChannelDatabase::UpdateBroadcasterIds", country);
+  if (Missing(country)) return RVCH_E_ARGUMENT;
+  CMoxBroadcasterAndSortingTables::Instance().InitBroadcasterTable();
+  for (auto& [key, t] : Tunerequests) {
+    if (onlyMissing != 0 && t.BroadcasterId != 0) continue;
+    t.BroadcasterId = LookupBroadcasterId(&t, country);
+  }
+  return RVCH_OK;
+}
+
+int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* country, int updateBroadcasterIds,
+                              RVMergeReport* report, const RVProgress* progress) {
+  CRVTraceFunction scope(5, RVDEBUG_CTX_CHANNELDB, "CRVChannelDatabase::Merge");
+  if (other == nullptr || Missing(country)) return RVCH_E_ARGUMENT;
+  RVMergeReport local;
+  RVMergeReport& counts = report != nullptr ? *report : local;
+  counts = RVMergeReport{};
+  CMoxBroadcasterAndSortingTables::Instance().InitBroadcasterTable();
+
+  if (Tuningspaces.empty()) {
+    Tuningspaces = other->Tuningspaces;
+    Locators = other->Locators;
+    Tunerequests = other->Tunerequests;
+    counts.tuningspaces.added = Tuningspaces.size();
+    counts.locators.added = Locators.size();
+    counts.tunerequests.added = Tunerequests.size();
+    if (updateBroadcasterIds != 0) UpdateBroadcasterIds(country, 1);
+    UpdateChannelNumbers(country);
+    return RVCH_OK;
+  }
+
+  // Every comparison is against the database as it was; the index answers
+  // as the plain scans would, without visiting every record per look-up.
+  const std::map<std::uint64_t, CRVTuningspace> snapTuningspaces = Tuningspaces;
+  const std::map<std::uint64_t, CRVLocator> snapLocators = Locators;
+  const std::map<std::uint64_t, CRVTunerequest> snapTunerequests = Tunerequests;
+  const ChannelFindIndex snapshot(snapTuningspaces, snapLocators, snapTunerequests);
+
+  std::vector<CRVTuningspace> spaces = Values(other->Tuningspaces);
+  std::vector<CRVLocator> locators = Values(other->Locators);
+  std::vector<CRVTunerequest> services = Values(other->Tunerequests);
+  ChildrenByParent locatorsOf;
+  ChildrenByParent servicesOf;
+  for (std::size_t i = 0; i < locators.size(); ++i) locatorsOf.Add(locators[i].TuningspaceKey, i);
+  for (std::size_t i = 0; i < services.size(); ++i) servicesOf.Add(services[i].LocatorKey, i);
+
+  const std::size_t total = spaces.size() + locators.size() + services.size();
+  std::size_t done = 0;
+  auto step = [&] {
+    ++done;
+    if (progress != nullptr && *progress && (done % 256 == 0 || done == total)) (*progress)(done, total);
+  };
+  auto tally = [](RVMergeReport::Counts& c, int found, int hr) {
+    if (found == 5) ++c.unchanged;
+    else if (hr != RVCH_OK) ++c.refused;
+    else if (found == 3) ++c.added;
+    else ++c.updated;
+  };
+
+  {
+    CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge tuningspaces");
+    for (CRVTuningspace& t : spaces) {
+      std::uint64_t found = RV_NO_KEY;
+      const int result = snapshot.FindTuningspace(t, &found);
+      CRVTuningspace copy = t;
+      std::uint64_t added = RV_NO_KEY;
+      int hr = RVCH_OK;
+      if (result == 3) hr = AddTuningspace(&copy, &added);
+      if (result == 4) hr = UpdateTuningspace(found, &copy);
+      tally(counts.tuningspaces, result, hr);
+      if (result == 3 && hr == RVCH_OK) found = added;  // a record without key got one
+      if (found != RV_NO_KEY && found != t.Key) {
+        locatorsOf.Repoint(t.Key, found, [&](std::size_t i, std::uint64_t to) { locators[i].TuningspaceKey = to; });
+        t.Key = found;
+      }
+      step();
+    }
+  }
+  {
+    CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge locators");
+    for (CRVLocator& l : locators) {
+      std::uint64_t found = RV_NO_KEY;
+      int result = snapshot.FindLocator(l, 0, &found);
+      if (l.SystemType == RVDVR_MEDIATYPE_DVBS && result != 3) {
+        // The same frequency on another satellite or dish is another transmission.
+        const auto mine = Tuningspaces.find(l.TuningspaceKey);
+        const auto theirs = snapTuningspaces.find(snapLocators.at(found).TuningspaceKey);
+        if (mine == Tuningspaces.end() || theirs == snapTuningspaces.end() || !SameDish(mine->second, theirs->second)) {
+          result = 3;
+        }
+      }
+      CRVLocator copy = l;
+      std::uint64_t added = RV_NO_KEY;
+      int hr = RVCH_OK;
+      if (result == 3) hr = AddLocator(&copy, &added);
+      if (result == 4) hr = UpdateLocator(found, &copy);
+      tally(counts.locators, result, hr);
+      if (result == 3) found = hr == RVCH_OK ? added : RV_NO_KEY;
+      if (found != RV_NO_KEY && found != l.Key) {
+        servicesOf.Repoint(l.Key, found, [&](std::size_t i, std::uint64_t to) { services[i].LocatorKey = to; });
+        l.Key = found;
+      }
+      step();
+    }
+  }
+  {
+    CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge tunerequests");
+    for (CRVTunerequest& r : services) {
+      std::uint64_t found = RV_NO_KEY;
+      std::uint32_t foundBroadcaster = 0;
+      const int result = snapshot.FindTunerequest(r, 0, &found, &foundBroadcaster);
+      CRVTunerequest copy = r;
+      std::uint64_t added = RV_NO_KEY;
+      int hr = RVCH_OK;
+      if (result == 3) {
+        if (copy.BroadcasterId == 0) copy.BroadcasterId = LookupBroadcasterId(&copy, country);
+        hr = AddTunerequest(&copy, &added);
+      } else if (result == 4) {
+        if (copy.BroadcasterId == 0) {
+          copy.BroadcasterId = foundBroadcaster != 0 ? foundBroadcaster : LookupBroadcasterId(&copy, country);
+        }
+        hr = UpdateTunerequest(found, &copy);
+      }
+      tally(counts.tunerequests, result, hr);
+      step();
+    }
+  }
+  UpdateChannelNumbers(country);
+  return RVCH_OK;
+}
