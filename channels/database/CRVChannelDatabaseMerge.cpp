@@ -186,6 +186,13 @@ int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* count
           copy.BroadcasterId = foundBroadcaster != 0 ? foundBroadcaster : LookupBroadcasterId(&copy, country);
         }
         hr = UpdateTunerequest(found, &copy);
+      } else if (const auto stored = Tunerequests.find(found);
+                 stored != Tunerequests.end() && copy.LastSeen > stored->second.LastSeen) {
+        // Received again as it was: only the time moves on, or a clean-up by
+        // date would remove services that are still on air.
+        CRVTunerequest seen = stored->second;
+        seen.LastSeen = copy.LastSeen;
+        UpdateTunerequest(found, &seen);
       }
       tally(counts.tunerequests, result, hr);
       step();
