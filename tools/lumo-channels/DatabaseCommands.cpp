@@ -200,6 +200,8 @@ void AddCheck(CLI::App& app, int& exitCode, const Options& options) {
 
 std::string ChosenDatabaseFile(const std::string& file) { return ChosenFile(file, g_options); }
 
+bool LoadDatabaseForCommand(const std::string& path, CRVChannelDatabase& db) { return Load(path, db); }
+
 void AddDatabaseCommands(CLI::App& app, int& exitCode) {
   Options& options = g_options;
   app.add_option("--db", options.db, "Channel database to use when a command names none")
