@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string WithExtension(const std::string& name, const char* extension) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (hasExtension ? name.substr(0, dot) : name) + extension;
-}
-
 bool IsSameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
@@ -76,7 +69,7 @@ int CRVChannelDatabase::SaveToFile(int format, const char* fileName) {
                0xFFFFFFF3u);
     return RVCH_E_NO_FILE_NAME;
   }
-  name = WithExtension(name, format == 1 ? ".json" : ".xml");
+  name = CRVChannelParser::ReplaceExtension(name, format == 1 ? ".json" : ".xml");
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "szFilename = %s\n", name.c_str());
   if (format == 1) {
     CRVTraceFunction patch(6, RVDEBUG_CTX_ALL, "Patch JSON keys");

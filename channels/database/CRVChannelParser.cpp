@@ -19,6 +19,13 @@ int CRVChannelParser::SaveChannellistsInternal(const char*, const CRVChannellist
   return RVCH_E_NOT_SUPPORTED;
 }
 
+std::string CRVChannelParser::ReplaceExtension(const std::string& name, const char* extension) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasExtension ? name.substr(0, dot) : name) + extension;
+}
+
 bool CRVChannelParser::RestoreBackup(const std::string& fileName) {
   const std::string backup = BackupName(fileName);
   if (!platform::files::Exists(backup)) return true;

@@ -38,6 +38,8 @@ public:
   int SaveDatabase(const char* fileName, const CRVChannelDatabase* database);
 
   static std::string BackupName(const std::string& fileName) { return fileName + ".bak"; }
+  // NAME with its extension (if any) replaced by EXTENSION (".xml", ".json").
+  static std::string ReplaceExtension(const std::string& name, const char* extension);
   // Puts a backup back in place of the file (one rename); false when one exists
   // and could not be restored.
   static bool RestoreBackup(const std::string& fileName);

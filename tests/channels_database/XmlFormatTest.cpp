@@ -377,4 +377,117 @@ TEST_F(XmlFormat, ADroppedSystemIsKeptAsDamagedCopyBeforeASaveOverItsFile) {
   EXPECT_FALSE(fs::exists(Path("db.xml.damaged.2")));
 }
 
+// --- channel list files -------------------------------------------------------
+
+TEST_F(XmlFormat, ChannellistRoundTrip) {
+  CRVChannelDatabase db;
+  GenerateDatabase(db, {120, 5, true});
+  FillEveryField(db);
+  CRVChannellist list;
+  ASSERT_EQ(db.GetChannellist(&list, -1, 0, RV_NO_KEY, 0, -1, 0, 0), 0);
+  list.ListName = "Meine \"Lieblinge\" & Co";
+  list.ListKey = 0xFEDCBA9876543210ull;
+  list.Country = "DEU";
+  list.Language = "deu";
+  list.Category = "TV";
+  list.CurrentChannelKey = std::next(list.Channels.begin(), 7)->Key;
+  std::size_t neverSeen = 0;
+  for (CRVChannel& ch : list.Channels) {
+    // Not kept by the list file.
+    ch.ServiceType = -2;
+    ch.LumoID = 0;
+    neverSeen += ch.LastSeen == -2 ? 1 : 0;
+  }
+  ASSERT_GT(neverSeen, 0u);
+  ASSERT_EQ(list.SaveToFile(0, Path("fav.json").c_str()), 0);
+  EXPECT_TRUE(fs::exists(Path("fav.xml")));
+  EXPECT_FALSE(fs::exists(Path("fav.xml.bak")));
+
+  CRVChannellist back;
+  ASSERT_EQ(back.LoadFromFile(Path("fav.xml").c_str()), 0);
+  EXPECT_EQ(back.ListName, list.ListName);
+  EXPECT_EQ(back.ListKey, list.ListKey);
+  EXPECT_EQ(back.Country, "DEU");
+  EXPECT_EQ(back.Language, "deu");
+  EXPECT_EQ(back.Category, "TV");
+  EXPECT_EQ(back.CurrentChannelKey, list.CurrentChannelKey);
+  EXPECT_EQ(back.LoadState, 0);
+  EXPECT_EQ(back.FilePath, Path("fav.xml"));
+  ASSERT_EQ(back.Channels.size(), list.Channels.size());
+  for (auto a = list.Channels.begin(), b = back.Channels.begin(); a != list.Channels.end(); ++a, ++b) {
+    EXPECT_TRUE(*a == *b) << a->Name.str();
+  }
+
+  // No channels: 2, and a list without a name is named after its file.
+  CRVChannellist empty;
+  ASSERT_EQ(empty.SaveToFile(0, Path("Sport.xml").c_str()), 0);
+  CRVChannellist emptyBack;
+  EXPECT_EQ(emptyBack.LoadFromFile(Path("Sport.xml").c_str()), 2);
+  EXPECT_EQ(emptyBack.ListName, "Sport");
+  EXPECT_EQ(emptyBack.CurrentChannelKey, RV_NO_KEY);
+
+  EXPECT_EQ(empty.SaveToFile(0, nullptr), -13);
+  EXPECT_EQ(emptyBack.LoadFromFile(nullptr), -1);
+}
+
+TEST_F(XmlFormat, ADamagedChannellistIsMovedAsideNeverDeleted) {
+  CRVChannellist list;
+  EXPECT_EQ(list.LoadFromFile(Path("missing.xml").c_str()), -2);
+  EXPECT_FALSE(fs::exists(Path("missing.xml.damaged")));
+
+  const std::string broken[] = {"<Channellist><Channels><Channel Key=\"1\"></Channels>", "<ChannelDatabase/>"};
+  for (const char* kept : {"fav.xml.damaged", "fav.xml.damaged.1"}) {
+    const std::string& text = broken[kept[15] == '\0' ? 0 : 1];
+    Write("fav.xml", text);
+    EXPECT_LT(list.LoadFromFile(Path("fav.xml").c_str()), 0) << kept;
+    EXPECT_FALSE(fs::exists(Path("fav.xml")));
+    EXPECT_EQ(testsupport::ReadFile(Path(kept)), text);
+  }
+  EXPECT_EQ(testsupport::ReadFile(Path("fav.xml.damaged")), broken[0]) << "the first one is not overwritten";
+}
+
+TEST_F(XmlFormat, ChannellistFromFolder) {
+  const fs::path dir = Path("media");
+  fs::create_directories(dir / "sub");
+  for (const char* name : {"TRPT0001.TS", "film.ts", "film(1).ts", "song(2).mp3", "trpc07.ts", "DAB_0003.MP2",
+                           "dab_0004.mp2", "TimeShift_01.ts", "news (1).MPG", "news.MPG", "radio.FLAC", "menu.ifo",
+                           "list.pls", "photo.jpg", "clip.mkv", "notes.txt", "sub/deep.mp4"}) {
+    Write(("media/" + std::string(name)).c_str(), "x");
+  }
+  CRVChannellist list;
+  EXPECT_EQ(list.LoadFromFolder(nullptr, 0), -1);
+  EXPECT_EQ(list.LoadFromFolder(Path("no-such-folder").c_str(), 0), -2);
+
+  const auto names = [&list] {
+    std::vector<std::string> n;
+    std::uint64_t key = 0;
+    for (const CRVChannel& ch : list.Channels) {
+      EXPECT_EQ(ch.Key, key++);
+      EXPECT_EQ(ch.MediaType, RVDVR_MEDIATYPE_FILE);
+      EXPECT_EQ(fs::path(ch.OriginalName.str()).filename(), ch.Name.str());
+      n.push_back(ch.Name.str());
+    }
+    return n;
+  };
+  ASSERT_EQ(list.LoadFromFolder(dir.c_str(), 0), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"film.ts", "news.MPG", "radio.FLAC", "song(2).mp3"}));
+  EXPECT_EQ(list.LoadState, 1);
+  EXPECT_EQ(list.CurrentChannelKey, RV_NO_KEY);
+
+  // The current channel follows its file to its new place in the list.
+  list.CurrentChannelKey = 2;  // radio.FLAC
+  ASSERT_EQ(list.LoadFromFolder(dir.c_str(), 1), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"film.ts", "news.MPG", "radio.FLAC", "song(2).mp3", "deep.mp4"}));
+  EXPECT_EQ(list.CurrentChannelKey, 2u);
+  EXPECT_EQ(list.Channels.back().OriginalName, (dir / "sub" / "deep.mp4").string());
+
+  // The example of a recording folder: one channel.
+  fs::create_directories(Path("rec"));
+  for (const char* name : {"TRPT0001.TS", "film.ts", "film(1).ts"}) Write(("rec/" + std::string(name)).c_str(), "x");
+  ASSERT_EQ(list.LoadFromFolder(Path("rec").c_str(), 0), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"film.ts"});
+  fs::create_directories(Path("none"));
+  EXPECT_EQ(list.LoadFromFolder(Path("none").c_str(), 1), 2);
+}
+
 } // namespace
