@@ -652,7 +652,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
   const bool sameBytes = !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF");
   const Places places(bytes, sameBytes);
   CRVChannelDatabase* db = database;
-  std::string dropped;
+  std::string dropped, failures;
   for (const SystemNames& sys : kSystems) {
     const std::int32_t type = sys.type;
     const bool ok =
@@ -673,14 +673,15 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
     if (ok) continue;
     DropSystem(database, type);
     dropped += dropped.empty() ? sys.label : std::string(", ") + sys.label;
+    failures += "\n  " + m_report.problems.back();
   }
   const RVLoadReport& r = m_report;
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "%s() - Added %d/%d tuningspaces, %d/%d locators, %d/%d tunerequests \n",
              "CRVChannelParser_Xml::LoadDatabaseInternal", r.added[0], r.seen[0], r.added[1], r.seen[1], r.added[2],
              r.seen[2]);
   if (dropped.empty()) return RVCH_OK;
-  m_report.error = std::string(sourceName) + ": left out every " + dropped + " record because one could not be read";
-  for (const std::string& p : m_report.problems) m_report.error += "\n  " + p;
+  m_report.error =
+      std::string(sourceName) + ": left out every " + dropped + " record because one could not be read:" + failures;
   TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
              m_report.error.c_str());
   return RVCH_E_PARSE;
