@@ -142,6 +142,9 @@ public:
 
 private:
   RVLoadReport m_loadReport;
+  // A file whose load left records out (-10): before anything is saved over it,
+  // its content is kept under a ".damaged" name.
+  std::string m_keepBeforeSave;
   template <typename Fn>
   int ChangeTunerequest(std::uint64_t key, Fn change);
   template <typename Predicate>

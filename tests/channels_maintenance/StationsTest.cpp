@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -215,37 +216,45 @@ protected:
 };
 
 TEST_F(LoadWithChecks, RewritesOnlyWhenSomethingWasRepaired) {
-  const std::string json = m_dir + "/db.json";
   const std::string xml = m_dir + "/db.xml";
   {
     TwoServices s("MDR", "MDR");
-    ASSERT_EQ(s.db.SaveToFile(1, json.c_str()), 0);
+    s.Digital().IdVpsCni = 0x0DC1;
+    ASSERT_EQ(s.db.SaveToFile(0, xml.c_str()), 0);
   }
-  const std::string before = testsupport::ReadFile(json);
+  const std::string before = testsupport::ReadFile(xml);
   {
     CRVChannelDatabase db;
-    ASSERT_EQ(db.LoadFromFile(json.c_str(), 1), 0);
-    EXPECT_EQ(db.Tunerequests.size(), 1u);  // JSON keeps the DVB-T service only
+    ASSERT_EQ(db.LoadFromFile(xml.c_str(), 1), 0);
+    EXPECT_EQ(db.Tunerequests.size(), 2u);
   }
-  EXPECT_FALSE(fs::exists(xml));
-  EXPECT_EQ(testsupport::ReadFile(json), before);
+  EXPECT_EQ(testsupport::ReadFile(xml), before);
 
-  {
-    TwoServices s("MDR", "MDR");
-    s.Digital().IdWstX26 = 0x3000;
-    ASSERT_EQ(s.db.SaveToFile(1, json.c_str()), 0);
-  }
-  CRVChannelDatabase db;
-  ASSERT_EQ(db.LoadFromFile(json.c_str(), 1), 0);
-  ASSERT_EQ(db.Tunerequests.size(), 1u);
-  EXPECT_EQ(db.Tunerequests.begin()->second.IdWstX26, 0);
-  EXPECT_EQ(db.Modified, 0);  // saved (or tried to) right after the repair
-  CRVChannelDatabase probe;
-  if (probe.SaveToFile(0, (m_dir + "/probe.xml").c_str()) != RVCH_E_NOT_SUPPORTED) {
+  struct Case {
+    const char* what;
+    std::function<void(TwoServices&)> damage;
+    std::function<void(const CRVChannelDatabase&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"X/26 0x3000", [](TwoServices& s) { s.Digital().IdWstX26 = 0x3000; },
+       [](const CRVChannelDatabase& db) { EXPECT_EQ(db.Tunerequests.at(20).IdWstX26, 0); }},
+      {"ids to share", [](TwoServices& s) { s.Analog().IdVpsCni = s.Digital().IdVpsCni = 0x0DC1; s.Digital().LumoID = 9; },
+       [](const CRVChannelDatabase& db) { EXPECT_EQ(db.Tunerequests.at(10).LumoID, 9u); }},
+  };
+  for (const Case& c : cases) {
+    {
+      TwoServices s("MDR", "MDR");
+      c.damage(s);
+      ASSERT_EQ(s.db.SaveToFile(0, xml.c_str()), 0);
+    }
+    CRVChannelDatabase db;
+    TraceCapture trace(RVDEBUG_CTX_CHANNELDB);
+    ASSERT_EQ(db.LoadFromFile(xml.c_str(), 1), 0) << c.what;
+    EXPECT_EQ(db.Modified, 0) << c.what;
+    EXPECT_TRUE(trace.Contains("Found WST Id for")) << c.what;
     CRVChannelDatabase reread;
-    ASSERT_EQ(reread.LoadFromFile(xml.c_str(), 0), 0);
-    ASSERT_EQ(reread.Tunerequests.size(), 1u);
-    EXPECT_EQ(reread.Tunerequests.begin()->second.IdWstX26, 0);
+    ASSERT_EQ(reread.LoadFromFile(xml.c_str(), 0), 0) << c.what;
+    c.check(reread);
   }
 }
 

@@ -63,58 +63,65 @@ TEST_F(MaintenanceTool, ImportMergeRenumberCheck) {
                            "scan.conf:31: skipped: a satellite service needs a polarisation"}) {
     EXPECT_TRUE(Has(first.err, line)) << line << "\n" << first.err;
   }
-  EXPECT_EQ(JsonNumber(first.out, {"services"}), 19) << first.out;
+  EXPECT_EQ(JsonNumber(first.out, {"imported"}), 19) << first.out;
   EXPECT_EQ(JsonNumber(first.out, {"skippedLines"}), 4);
 
   const ToolRun second =
-      Run({"import", Scan("rescan.conf"), Path("db2.json"), "--into", Path("db.json"), "--country", "de", "--json"});
+      Run({"import", Scan("rescan.conf"), Path("db2.xml"), "--into", Path("db.json"), "--country", "de", "--json"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(JsonNumber(second.out, {"services", "added"}), 1) << second.out;
   EXPECT_EQ(JsonNumber(second.out, {"services", "updated"}), 1);
   CRVChannelDatabase db;
-  ASSERT_EQ(db.LoadFromFile(Path("db2.json").c_str(), 0), 0);
+  ASSERT_EQ(db.LoadFromFile(Path("db2.xml").c_str(), 0), 0);
   EXPECT_EQ(db.Tunerequests.size(), 20u);
 
-  const ToolRun renumber = Run({"renumber", Path("db2.json"), "--country", "AUT", "--json"});
+  const ToolRun renumber = Run({"renumber", Path("db2.xml"), "--country", "AUT", "--json"});
   ASSERT_EQ(renumber.exitCode, 0) << renumber.err;
   EXPECT_EQ(JsonNumber(renumber.out, {"services"}), 20);
+  ASSERT_EQ(db.LoadFromFile(Path("db2.xml").c_str(), 0), 0);
+  std::vector<int> numbers;
+  for (const auto& [key, t] : db.Tunerequests) numbers.push_back(t.SortChannelNumber);
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i + 1));
+  // The same order again: nothing to change.
+  EXPECT_EQ(JsonNumber(Run({"renumber", Path("db2.xml"), "--country", "AT", "--json"}).out, {"renumbered"}), 0);
 
   // One service with the X/26 id that is no id.
-  ASSERT_EQ(db.LoadFromFile(Path("db2.json").c_str(), 0), 0);
+  ASSERT_EQ(db.LoadFromFile(Path("db2.xml").c_str(), 0), 0);
   db.Tunerequests.begin()->second.IdWstX26 = 0x3000;
   db.Tunerequests.begin()->second.IdVpsCni = 0x0DC1;
-  ASSERT_EQ(db.SaveToFile(1, Path("db2.json").c_str()), 0);
-  const ToolRun check = Run({"check-stations", Path("db2.json")});
+  ASSERT_EQ(db.SaveToFile(0, Path("db2.xml").c_str()), 0);
+  const ToolRun check = Run({"check-stations", Path("db2.xml")});
   ASSERT_EQ(check.exitCode, 0) << check.err;
   EXPECT_TRUE(Has(check.out, "Date     ;User           ;Channel")) << check.out;
   EXPECT_TRUE(Has(check.out, "Found WST Id for 1 of 20 services")) << check.out;
   EXPECT_TRUE(Has(check.out, "1 X/26 ids repaired")) << check.out;
-  ASSERT_EQ(db.LoadFromFile(Path("db2.json").c_str(), 0), 0);
+  ASSERT_EQ(db.LoadFromFile(Path("db2.xml").c_str(), 0), 0);
   for (const auto& [key, t] : db.Tunerequests) EXPECT_NE(t.IdWstX26, 0x3000);
-  const std::string saved = testsupport::ReadFile(Path("db2.json"));
-  const ToolRun again = Run({"check-stations", Path("db2.json"), "--json"});
+  const std::string saved = testsupport::ReadFile(Path("db2.xml"));
+  const ToolRun again = Run({"check-stations", Path("db2.xml"), "--json"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(Has(again.out, "\"saved\": false")) << again.out;
-  EXPECT_EQ(testsupport::ReadFile(Path("db2.json")), saved);
+  EXPECT_EQ(testsupport::ReadFile(Path("db2.xml")), saved);
 }
 
 TEST_F(MaintenanceTool, CleanupAndRemoveSystem) {
-  ASSERT_EQ(Run({"import", Scan("scan.conf"), Path("db.json"), "--country", "DE"}).exitCode, 0);
-  const ToolRun none = Run({"cleanup", "--before", "2000-01-01", Path("db.json"), "--json"});
+  ASSERT_EQ(Run({"import", Scan("scan.conf"), Path("db.xml"), "--country", "DE"}).exitCode, 0);
+  const ToolRun none = Run({"cleanup", "--before", "2000-01-01", Path("db.xml"), "--json"});
   ASSERT_EQ(none.exitCode, 0) << none.err;
   EXPECT_EQ(JsonNumber(none.out, {"removedServices"}), 0);
 
-  const ToolRun cable = Run({"remove-system", "DVB-C", Path("db.json"), "--json"});
+  const ToolRun cable = Run({"remove-system", "DVB-C", Path("db.xml"), "--json"});
   ASSERT_EQ(cable.exitCode, 0) << cable.err;
   EXPECT_EQ(JsonNumber(cable.out, {"removedServices"}), 3) << cable.out;
   EXPECT_EQ(JsonNumber(cable.out, {"removedTuningspaces"}), 1);
   CRVChannelDatabase db;
-  ASSERT_EQ(db.LoadFromFile(Path("db.json").c_str(), 0), 0);
+  ASSERT_EQ(db.LoadFromFile(Path("db.xml").c_str(), 0), 0);
   EXPECT_EQ(db.Tunerequests.size(), 16u);
   for (const auto& [key, t] : db.Tunerequests) EXPECT_NE(t.MediaType, RVDVR_MEDIATYPE_DVBC);
 
   const std::int64_t later = db.Tunerequests.begin()->second.LastSeen + 1;
-  const ToolRun all = Run({"cleanup", "--before", "@" + std::to_string(later), Path("db.json")});
+  const ToolRun all = Run({"cleanup", "--before", "@" + std::to_string(later), Path("db.xml")});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   EXPECT_TRUE(Has(all.out, "removed 16 services")) << all.out;
 }
@@ -138,6 +145,10 @@ TEST_F(MaintenanceTool, WrongUsageAndFailures) {
       {{"cleanup", Path("db.json")}, 2, "--before"},
       {{"remove-system", "DVB-X", Path("db.json")}, 2, "unknown system"},
       {{"renumber", Path("db.conf"), "--country", "DE"}, 2, ".json or .xml"},
+      // JSON files keep none of what these rely on.
+      {{"cleanup", "--before", "2000-01-01", Path("db.json")}, 1, "keep no last-seen times"},
+      {{"renumber", Path("db.json"), "--country", "DE"}, 1, "keep no channel numbers"},
+      {{"check-stations", Path("db.json")}, 1, "keep no station ids"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(c.args);

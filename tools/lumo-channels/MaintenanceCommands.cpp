@@ -150,7 +150,7 @@ void AddImport(CLI::App& app, int& exitCode) {
     channels::import::ScanReadResult read;
     std::string error;
     if (!channels::import::ReadChannelsConfFile(o->scan, read, &error)) {
-      lumo::tools::PrintError(kTool, error);
+      lumo::tools::PrintError(kTool, o->scan + ": " + error);
       exitCode = kExitFailure;
       return;
     }
@@ -294,13 +294,13 @@ void AddCleanup(CLI::App& app, int& exitCode) {
   cmd->add_option("FILE", o->file, "Database to change (default: --db or the TV application's)");
   cmd->add_flag("--json", o->json, "Print the result as JSON");
   cmd->callback([&exitCode, o] {
-    std::string path;
-    if (!ChangeableFile(o->file, path, exitCode, "last-seen times (every service would count as never seen)")) return;
     const std::int64_t date = ParseDate(o->before);
     if (date <= 0) {
       exitCode = lumo::tools::UsageError(kTool, "--before: not a date after 1970: " + o->before);
       return;
     }
+    std::string path;
+    if (!ChangeableFile(o->file, path, exitCode, "last-seen times (every service would count as never seen)")) return;
     CRVChannelDatabase db;
     NoSaveOnDestruction guard{db};
     if (!LoadDatabaseForCommand(path, db)) {
