@@ -187,6 +187,11 @@ int CRVChannelDatabase::GetSortedChannellist(CRVChannellist* list, const char* c
 int CRVChannelDatabase::UpdateTunerequests_ChannelNumber(const CRVChannellist* list) {
   if (list == nullptr) return 0;
   for (const CRVChannel& c : list->Channels) {
+    // A number that stays needs no copy and no second validation.
+    if (const auto it = Tunerequests.find(c.Key);
+        it != Tunerequests.end() && it->second.SortChannelNumber == c.SortChannelNumber) {
+      continue;
+    }
     CRVTunerequest t;
     if (GetTunerequest(c.Key, &t) != RVCH_OK) continue;
     t.SortChannelNumber = c.SortChannelNumber;

@@ -37,14 +37,6 @@ private:
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_children;
 };
 
-template <typename Map>
-auto Values(const Map& map) {
-  std::vector<typename Map::mapped_type> values;
-  values.reserve(map.size());
-  for (const auto& [key, record] : map) values.push_back(record);
-  return values;
-}
-
 bool SameDish(const CRVTuningspace& a, const CRVTuningspace& b) {
   return a.DvbS.OrbitalPosition == b.DvbS.OrbitalPosition && a.DvbS.DiseqcOption == b.DvbS.DiseqcOption &&
          a.DvbS.DiseqcPosition == b.DvbS.DiseqcPosition;
@@ -95,20 +87,28 @@ int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* count
     return RVCH_OK;
   }
 
-  // Every comparison is against the database as it was; the index answers
-  // as the plain scans would, without visiting every record per look-up.
-  const std::map<std::uint64_t, CRVTuningspace> snapTuningspaces = Tuningspaces;
-  const std::map<std::uint64_t, CRVLocator> snapLocators = Locators;
-  const std::map<std::uint64_t, CRVTunerequest> snapTunerequests = Tunerequests;
-  const ChannelFindIndex snapshot(snapTuningspaces, snapLocators, snapTunerequests);
-
-  std::vector<CRVTuningspace> spaces = Values(other->Tuningspaces);
-  std::vector<CRVLocator> locators = Values(other->Locators);
-  std::vector<CRVTunerequest> services = Values(other->Tunerequests);
+  // Every comparison is against the database as it was: the index keeps the
+  // old version of each record the merge changes. Records of OTHER are copied
+  // only when they are taken over; their new parent keys live beside them.
+  ChannelFindIndex before(Tuningspaces, Locators, Tunerequests);
+  std::vector<const CRVTuningspace*> spaces;
+  std::vector<const CRVLocator*> locators;
+  std::vector<const CRVTunerequest*> services;
+  for (const auto& [key, t] : other->Tuningspaces) spaces.push_back(&t);
+  for (const auto& [key, l] : other->Locators) locators.push_back(&l);
+  for (const auto& [key, r] : other->Tunerequests) services.push_back(&r);
+  std::vector<std::uint64_t> locatorParent(locators.size());
+  std::vector<std::uint64_t> serviceParent(services.size());
   ChildrenByParent locatorsOf;
   ChildrenByParent servicesOf;
-  for (std::size_t i = 0; i < locators.size(); ++i) locatorsOf.Add(locators[i].TuningspaceKey, i);
-  for (std::size_t i = 0; i < services.size(); ++i) servicesOf.Add(services[i].LocatorKey, i);
+  for (std::size_t i = 0; i < locators.size(); ++i) {
+    locatorParent[i] = locators[i]->TuningspaceKey;
+    locatorsOf.Add(locatorParent[i], i);
+  }
+  for (std::size_t i = 0; i < services.size(); ++i) {
+    serviceParent[i] = services[i]->LocatorKey;
+    servicesOf.Add(serviceParent[i], i);
+  }
 
   const std::size_t total = spaces.size() + locators.size() + services.size();
   std::size_t done = 0;
@@ -125,73 +125,92 @@ int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* count
 
   {
     CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge tuningspaces");
-    for (CRVTuningspace& t : spaces) {
+    for (const CRVTuningspace* t : spaces) {
       std::uint64_t found = RV_NO_KEY;
-      const int result = snapshot.FindTuningspace(t, &found);
-      CRVTuningspace copy = t;
+      const int result = before.FindTuningspace(*t, &found);
       std::uint64_t added = RV_NO_KEY;
       int hr = RVCH_OK;
-      if (result == 3) hr = AddTuningspace(&copy, &added);
-      if (result == 4) hr = UpdateTuningspace(found, &copy);
+      if (result == 3 || result == 4) {
+        CRVTuningspace copy = *t;
+        if (result == 3) {
+          before.KeepTuningspace(copy.Key);  // an equal key is replaced
+          hr = AddTuningspace(&copy, &added);
+        } else {
+          before.KeepTuningspace(found);
+          hr = UpdateTuningspace(found, &copy);
+        }
+      }
       tally(counts.tuningspaces, result, hr);
       if (result == 3 && hr == RVCH_OK) found = added;  // a record without key got one
-      if (found != RV_NO_KEY && found != t.Key) {
-        locatorsOf.Repoint(t.Key, found, [&](std::size_t i, std::uint64_t to) { locators[i].TuningspaceKey = to; });
-        t.Key = found;
+      if (found != RV_NO_KEY && found != t->Key) {
+        locatorsOf.Repoint(t->Key, found, [&](std::size_t i, std::uint64_t to) { locatorParent[i] = to; });
       }
       step();
     }
   }
   {
     CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge locators");
-    for (CRVLocator& l : locators) {
+    for (std::size_t i = 0; i < locators.size(); ++i) {
+      const CRVLocator* l = locators[i];
       std::uint64_t found = RV_NO_KEY;
-      int result = snapshot.FindLocator(l, 0, &found);
-      if (l.SystemType == RVDVR_MEDIATYPE_DVBS && result != 3) {
+      int result = before.FindLocator(*l, 0, &found);
+      if (l->SystemType == RVDVR_MEDIATYPE_DVBS && result != 3) {
         // The same frequency on another satellite or dish is another transmission.
-        const auto mine = Tuningspaces.find(l.TuningspaceKey);
-        const auto theirs = snapTuningspaces.find(snapLocators.at(found).TuningspaceKey);
-        if (mine == Tuningspaces.end() || theirs == snapTuningspaces.end() || !SameDish(mine->second, theirs->second)) {
-          result = 3;
-        }
+        const auto mine = Tuningspaces.find(locatorParent[i]);
+        const CRVTuningspace* theirs = before.TuningspaceAt(before.LocatorAt(found)->TuningspaceKey);
+        if (mine == Tuningspaces.end() || theirs == nullptr || !SameDish(mine->second, *theirs)) result = 3;
       }
-      CRVLocator copy = l;
       std::uint64_t added = RV_NO_KEY;
       int hr = RVCH_OK;
-      if (result == 3) hr = AddLocator(&copy, &added);
-      if (result == 4) hr = UpdateLocator(found, &copy);
+      if (result == 3 || result == 4) {
+        CRVLocator copy = *l;
+        copy.TuningspaceKey = locatorParent[i];
+        if (result == 3) {
+          before.KeepLocator(copy.Key);
+          hr = AddLocator(&copy, &added);
+        } else {
+          before.KeepLocator(found);
+          hr = UpdateLocator(found, &copy);
+        }
+      }
       tally(counts.locators, result, hr);
       if (result == 3) found = hr == RVCH_OK ? added : RV_NO_KEY;
-      if (found != RV_NO_KEY && found != l.Key) {
-        servicesOf.Repoint(l.Key, found, [&](std::size_t i, std::uint64_t to) { services[i].LocatorKey = to; });
-        l.Key = found;
+      if (found != RV_NO_KEY && found != l->Key) {
+        servicesOf.Repoint(l->Key, found, [&](std::size_t j, std::uint64_t to) { serviceParent[j] = to; });
       }
       step();
     }
   }
   {
     CRVTraceFunction phase(5, RVDEBUG_CTX_CHANNELDB, "Merge tunerequests");
-    for (CRVTunerequest& r : services) {
+    for (std::size_t i = 0; i < services.size(); ++i) {
+      const CRVTunerequest* r = services[i];
       std::uint64_t found = RV_NO_KEY;
       std::uint32_t foundBroadcaster = 0;
-      const int result = snapshot.FindTunerequest(r, 0, &found, &foundBroadcaster);
-      CRVTunerequest copy = r;
-      std::uint64_t added = RV_NO_KEY;
+      const int result = before.FindTunerequest(*r, 0, &found, &foundBroadcaster);
       int hr = RVCH_OK;
-      if (result == 3) {
-        if (copy.BroadcasterId == 0) copy.BroadcasterId = LookupBroadcasterId(&copy, country);
-        hr = AddTunerequest(&copy, &added);
-      } else if (result == 4) {
-        if (copy.BroadcasterId == 0) {
-          copy.BroadcasterId = foundBroadcaster != 0 ? foundBroadcaster : LookupBroadcasterId(&copy, country);
+      if (result == 3 || result == 4) {
+        CRVTunerequest copy = *r;
+        copy.LocatorKey = serviceParent[i];
+        if (result == 3) {
+          if (copy.BroadcasterId == 0) copy.BroadcasterId = LookupBroadcasterId(&copy, country);
+          before.KeepTunerequest(copy.Key);
+          std::uint64_t added = RV_NO_KEY;
+          hr = AddTunerequest(&copy, &added);
+        } else {
+          if (copy.BroadcasterId == 0) {
+            copy.BroadcasterId = foundBroadcaster != 0 ? foundBroadcaster : LookupBroadcasterId(&copy, country);
+          }
+          before.KeepTunerequest(found);
+          hr = UpdateTunerequest(found, &copy);
         }
-        hr = UpdateTunerequest(found, &copy);
       } else if (const auto stored = Tunerequests.find(found);
-                 stored != Tunerequests.end() && copy.LastSeen > stored->second.LastSeen) {
+                 stored != Tunerequests.end() && r->LastSeen > stored->second.LastSeen) {
         // Received again as it was: only the time moves on, or a clean-up by
         // date would remove services that are still on air.
+        before.KeepTunerequest(found);
         CRVTunerequest seen = stored->second;
-        seen.LastSeen = copy.LastSeen;
+        seen.LastSeen = r->LastSeen;
         UpdateTunerequest(found, &seen);
       }
       tally(counts.tunerequests, result, hr);

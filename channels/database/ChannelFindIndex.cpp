@@ -31,14 +31,14 @@ ChannelFindIndex::ChannelFindIndex(const std::map<std::uint64_t, CRVTuningspace>
 
 int ChannelFindIndex::FindTuningspace(const CRVTuningspace& record, std::uint64_t* outKey) const {
   return ScanCandidates(GroupOf(m_tuningspaceGroups, TuningspaceSameKey(record)),
-                        [&](std::uint64_t key) { return IdenticalTuningspace(record, m_tuningspaces.at(key)); },
+                        [&](std::uint64_t key) { return IdenticalTuningspace(record, *TuningspaceAt(key)); },
                         outKey);
 }
 
 int ChannelFindIndex::FindLocator(const CRVLocator& record, int mode, std::uint64_t* outKey) const {
   return ScanCandidates(GroupOf(m_locatorGroups, LocatorSameKey(record)),
                         [&](std::uint64_t key) {
-                          const CRVLocator& other = m_locators.at(key);
+                          const CRVLocator& other = *LocatorAt(key);
                           return IdenticalLocator(record, other) &&
                                  (mode != 1 || other.TuningspaceKey == record.TuningspaceKey);
                         },
@@ -49,11 +49,11 @@ int ChannelFindIndex::FindTunerequest(const CRVTunerequest& record, int mode, st
                                       std::uint32_t* outBroadcasterId) const {
   const int result = ScanCandidates(GroupOf(m_tunerequestGroups, TunerequestSameKey(record)),
                                     [&](std::uint64_t key) {
-                                      const CRVTunerequest& other = m_tunerequests.at(key);
+                                      const CRVTunerequest& other = *TunerequestAt(key);
                                       return IdenticalTunerequest(record, other) &&
                                              (mode != 1 || other.LocatorKey == record.LocatorKey);
                                     },
                                     outKey);
-  if (result != 3 && outBroadcasterId != nullptr) *outBroadcasterId = m_tunerequests.at(*outKey).BroadcasterId;
+  if (result != 3 && outBroadcasterId != nullptr) *outBroadcasterId = TunerequestAt(*outKey)->BroadcasterId;
   return result;
 }

@@ -1,13 +1,15 @@
 // The find operations of the store over an index of their "same" rule: records
 // grouped by what makes them the same, in key order, so a look-up visits only
-// its own group. Answers exactly as CRVChannelDatabase's plain scans. Holds
-// references to the maps it was built on; rebuild after they change.
+// its own group. Answers exactly as CRVChannelDatabase's plain scans of the maps
+// as they were when it was built: whoever changes or replaces a record of them
+// afterwards calls Keep... first, and the index goes on seeing the old record.
 #pragma once
 
 #include "channels/database/ChannelFindRules.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +24,30 @@ public:
   int FindTunerequest(const CRVTunerequest& record, int mode, std::uint64_t* outKey,
                       std::uint32_t* outBroadcasterId) const;
 
+  void KeepTuningspace(std::uint64_t key) { Keep(m_tuningspaces, m_keptTuningspaces, key); }
+  void KeepLocator(std::uint64_t key) { Keep(m_locators, m_keptLocators, key); }
+  void KeepTunerequest(std::uint64_t key) { Keep(m_tunerequests, m_keptTunerequests, key); }
+  // Records as they were when the index was built; nullptr for a key not there then.
+  const CRVTuningspace* TuningspaceAt(std::uint64_t key) const { return At(m_tuningspaces, m_keptTuningspaces, key); }
+  const CRVLocator* LocatorAt(std::uint64_t key) const { return At(m_locators, m_keptLocators, key); }
+  const CRVTunerequest* TunerequestAt(std::uint64_t key) const { return At(m_tunerequests, m_keptTunerequests, key); }
+
 private:
+  template <typename Record>
+  static void Keep(const std::map<std::uint64_t, Record>& live, std::unordered_map<std::uint64_t, std::optional<Record>>& kept,
+                   std::uint64_t key) {
+    if (kept.count(key) != 0) return;
+    const auto it = live.find(key);
+    kept.emplace(key, it == live.end() ? std::nullopt : std::optional<Record>(it->second));
+  }
+  template <typename Record>
+  static const Record* At(const std::map<std::uint64_t, Record>& live,
+                          const std::unordered_map<std::uint64_t, std::optional<Record>>& kept, std::uint64_t key) {
+    if (const auto k = kept.find(key); k != kept.end()) return k->second ? &*k->second : nullptr;
+    const auto it = live.find(key);
+    return it == live.end() ? nullptr : &it->second;
+  }
+
   using Groups = std::unordered_map<SameKey, std::vector<std::uint64_t>, SameKeyHash>;
   const std::map<std::uint64_t, CRVTuningspace>& m_tuningspaces;
   const std::map<std::uint64_t, CRVLocator>& m_locators;
@@ -30,6 +55,9 @@ private:
   Groups m_tuningspaceGroups;
   Groups m_locatorGroups;
   Groups m_tunerequestGroups;
+  std::unordered_map<std::uint64_t, std::optional<CRVTuningspace>> m_keptTuningspaces;
+  std::unordered_map<std::uint64_t, std::optional<CRVLocator>> m_keptLocators;
+  std::unordered_map<std::uint64_t, std::optional<CRVTunerequest>> m_keptTunerequests;
 };
 
 // The one scan rule over candidates in key order: 5 and the first identical

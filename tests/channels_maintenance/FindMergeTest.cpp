@@ -113,7 +113,9 @@ TEST(FindRules, PerSystemAndField) {
     if (c.expected != 3) {
       EXPECT_EQ(key, c.level == 's' ? 100u : c.level == 'l' ? 200u : 300u) << c.what;
       EXPECT_EQ(indexKey, key) << c.what;
-      if (c.level == 't') EXPECT_EQ(broadcaster, 42u) << c.what;
+      if (c.level == 't') {
+        EXPECT_EQ(broadcaster, 42u) << c.what;
+      }
     }
   }
 }
@@ -260,7 +262,9 @@ TEST(Merge, IntoAnEmptyDatabaseTakesAllAndNumbers) {
   EXPECT_EQ(db.Tunerequests.at(orfKey).BroadcasterId, 3u);
   EXPECT_EQ(db.Modified, 1);
   for (const auto& [key, t] : scan.Tunerequests) {
-    if (t.BroadcasterId != 0) EXPECT_EQ(db.Tunerequests.at(key).BroadcasterId, t.BroadcasterId) << t.Name.str();
+    if (t.BroadcasterId != 0) {
+      EXPECT_EQ(db.Tunerequests.at(key).BroadcasterId, t.BroadcasterId) << t.Name.str();
+    }
   }
   std::vector<int> numbers;
   for (const auto& [key, t] : db.Tunerequests) numbers.push_back(t.SortChannelNumber);
