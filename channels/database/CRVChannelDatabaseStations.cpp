@@ -102,6 +102,17 @@ void ShareIds(const CRVTunerequest& a, const CRVTunerequest& b, StationIds& na, 
   }
 }
 
+// Asked once: the user database can be a service that answers slowly, and
+// every load with the station-id checks writes the table.
+const std::string& LoginName() {
+  static const std::string name = [] {
+    if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr) return std::string(pw->pw_name);
+    const char* env = std::getenv("USER");
+    return std::string(env != nullptr ? env : "");
+  }();
+  return name;
+}
+
 } // namespace
 
 int CRVChannelDatabase::CheckStationIds() {
@@ -264,9 +275,7 @@ std::vector<std::string> CRVChannelDatabase::StationTableLines() const {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) != nullptr) std::strftime(date, sizeof date, "%m/%d/%y", &local);
-  std::string user;
-  if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr) user = pw->pw_name;
-  else if (const char* env = std::getenv("USER"); env != nullptr) user = env;
+  const std::string& user = LoginName();
   int written = 0;
   for (const auto& [key, t] : Tunerequests) {
     if (t.ServiceType != RV_SERVICE_TV_FTA && t.ServiceType != RV_SERVICE_TV_SCRAMBLED) continue;
