@@ -74,6 +74,13 @@ int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* count
   RVMergeReport& counts = report != nullptr ? *report : local;
   counts = RVMergeReport{};
   CMoxBroadcasterAndSortingTables::Instance().InitBroadcasterTable();
+  if (other == this) {  // every record is its own identical counterpart
+    counts.tuningspaces.unchanged = Tuningspaces.size();
+    counts.locators.unchanged = Locators.size();
+    counts.tunerequests.unchanged = Tunerequests.size();
+    UpdateChannelNumbers(country);
+    return RVCH_OK;
+  }
 
   if (Tuningspaces.empty()) {
     Tuningspaces = other->Tuningspaces;

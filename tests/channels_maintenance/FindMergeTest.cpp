@@ -288,6 +288,9 @@ TEST(Merge, TheSameScanAgainChangesNothing) {
   EXPECT_EQ(db.Tunerequests.size(), scan.Tunerequests.size());
   EXPECT_EQ(report.tunerequests.added, 0u);
   EXPECT_EQ(report.locators.added, 0u);
+  ASSERT_EQ(db.Merge(&db, "DE", 1, &report), 0);
+  EXPECT_EQ(db.Tunerequests.size(), scan.Tunerequests.size());
+  EXPECT_EQ(report.tunerequests.unchanged, scan.Tunerequests.size());
 }
 
 // A second scan under keys of its own: matching records find their stored
