@@ -160,12 +160,20 @@ int CRVChannelDatabase::Merge(const CRVChannelDatabase* other, const char* count
     for (std::size_t i = 0; i < locators.size(); ++i) {
       const CRVLocator* l = locators[i];
       std::uint64_t found = RV_NO_KEY;
-      int result = before.FindLocator(*l, 0, &found);
-      if (l->SystemType == RVDVR_MEDIATYPE_DVBS && result != 3) {
-        // The same frequency on another satellite or dish is another transmission.
+      int result = 3;
+      if (l->SystemType == RVDVR_MEDIATYPE_DVBS) {
+        // The same frequency on another satellite or dish is another
+        // transmission. Only transponders of the same dish are candidates, so
+        // that one on another satellite found last cannot hide the right one.
         const auto mine = Tuningspaces.find(locatorParent[i]);
-        const CRVTuningspace* theirs = before.TuningspaceAt(before.LocatorAt(found)->TuningspaceKey);
-        if (mine == Tuningspaces.end() || theirs == nullptr || !SameDish(mine->second, *theirs)) result = 3;
+        if (mine != Tuningspaces.end()) {
+          result = before.FindLocatorWhere(*l, 0, &found, [&](const CRVLocator& stored) {
+            const CRVTuningspace* theirs = before.TuningspaceAt(stored.TuningspaceKey);
+            return theirs != nullptr && SameDish(mine->second, *theirs);
+          });
+        }
+      } else {
+        result = before.FindLocator(*l, 0, &found);
       }
       std::uint64_t added = RV_NO_KEY;
       int hr = RVCH_OK;

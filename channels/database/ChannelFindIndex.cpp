@@ -35,14 +35,23 @@ int ChannelFindIndex::FindTuningspace(const CRVTuningspace& record, std::uint64_
                         outKey);
 }
 
-int ChannelFindIndex::FindLocator(const CRVLocator& record, int mode, std::uint64_t* outKey) const {
-  return ScanCandidates(GroupOf(m_locatorGroups, LocatorSameKey(record)),
+const std::vector<std::uint64_t>& ChannelFindIndex::LocatorGroup(const CRVLocator& record) const {
+  return GroupOf(m_locatorGroups, LocatorSameKey(record));
+}
+
+int ChannelFindIndex::ScanLocators(const std::vector<std::uint64_t>& candidates, const CRVLocator& record, int mode,
+                                   std::uint64_t* outKey) const {
+  return ScanCandidates(candidates,
                         [&](std::uint64_t key) {
                           const CRVLocator& other = *LocatorAt(key);
                           return IdenticalLocator(record, other) &&
                                  (mode != 1 || other.TuningspaceKey == record.TuningspaceKey);
                         },
                         outKey);
+}
+
+int ChannelFindIndex::FindLocator(const CRVLocator& record, int mode, std::uint64_t* outKey) const {
+  return ScanLocators(LocatorGroup(record), record, mode, outKey);
 }
 
 int ChannelFindIndex::FindTunerequest(const CRVTunerequest& record, int mode, std::uint64_t* outKey,

@@ -13,6 +13,19 @@
 #include <unordered_map>
 #include <vector>
 
+// The one scan rule over candidates in key order: 5 and the first identical
+// record (with mode 1 only under the same parent), else 4 and the last one, else 3.
+template <typename Candidates, typename IsIdentical>
+int ScanCandidates(const Candidates& candidates, IsIdentical isIdentical, std::uint64_t* outKey) {
+  int result = 3;
+  for (const std::uint64_t key : candidates) {
+    *outKey = key;
+    if (isIdentical(key)) return 5;
+    result = 4;
+  }
+  return result;
+}
+
 class ChannelFindIndex {
 public:
   ChannelFindIndex(const std::map<std::uint64_t, CRVTuningspace>& tuningspaces,
@@ -21,6 +34,15 @@ public:
 
   int FindTuningspace(const CRVTuningspace& record, std::uint64_t* outKey) const;
   int FindLocator(const CRVLocator& record, int mode, std::uint64_t* outKey) const;
+  // The same among the stored locators that ACCEPT takes only.
+  template <typename Accept>
+  int FindLocatorWhere(const CRVLocator& record, int mode, std::uint64_t* outKey, Accept accept) const {
+    std::vector<std::uint64_t> candidates;
+    for (const std::uint64_t key : LocatorGroup(record)) {
+      if (accept(*LocatorAt(key))) candidates.push_back(key);
+    }
+    return ScanLocators(candidates, record, mode, outKey);
+  }
   int FindTunerequest(const CRVTunerequest& record, int mode, std::uint64_t* outKey,
                       std::uint32_t* outBroadcasterId) const;
 
@@ -33,6 +55,9 @@ public:
   const CRVTunerequest* TunerequestAt(std::uint64_t key) const { return At(m_tunerequests, m_keptTunerequests, key); }
 
 private:
+  const std::vector<std::uint64_t>& LocatorGroup(const CRVLocator& record) const;
+  int ScanLocators(const std::vector<std::uint64_t>& candidates, const CRVLocator& record, int mode,
+                   std::uint64_t* outKey) const;
   template <typename Record>
   static void Keep(const std::map<std::uint64_t, Record>& live, std::unordered_map<std::uint64_t, std::optional<Record>>& kept,
                    std::uint64_t key) {
@@ -60,15 +85,3 @@ private:
   std::unordered_map<std::uint64_t, std::optional<CRVTunerequest>> m_keptTunerequests;
 };
 
-// The one scan rule over candidates in key order: 5 and the first identical
-// record (with mode 1 only under the same parent), else 4 and the last one, else 3.
-template <typename Candidates, typename IsIdentical>
-int ScanCandidates(const Candidates& candidates, IsIdentical isIdentical, std::uint64_t* outKey) {
-  int result = 3;
-  for (const std::uint64_t key : candidates) {
-    *outKey = key;
-    if (isIdentical(key)) return 5;
-    result = 4;
-  }
-  return result;
-}

@@ -346,6 +346,28 @@ TEST(Merge, RepointsChildrenAndKeepsSatellitesApart) {
   EXPECT_EQ(report.tunerequests.unchanged, 1u);  // DLF: same DAB ids, identical
 }
 
+// The same transponder on two satellites: the one on the scan's satellite is
+// its counterpart even when the other one comes first in key order.
+TEST(Merge, TransponderOnAnotherSatelliteDoesNotHideItsCounterpart) {
+  CRVChannelDatabase db;
+  AddSpace(db, RVDVR_MEDIATYPE_DVBS, 1, 130);
+  AddLoc(db, RVDVR_MEDIATYPE_DVBS, 2, 1, 11494000);
+  AddService(db, Service(RVDVR_MEDIATYPE_DVBS, 3, 2, "Rai 1", RV_SERVICE_TV_FTA, 3401));
+  AddSpace(db, RVDVR_MEDIATYPE_DVBS, 4, 192);
+  AddLoc(db, RVDVR_MEDIATYPE_DVBS, 5, 4, 11494000);
+  AddService(db, Service(RVDVR_MEDIATYPE_DVBS, 6, 5, "Das Erste HD", RV_SERVICE_TV_FTA, 10301));
+  CRVChannelDatabase scan;
+  AddSpace(scan, RVDVR_MEDIATYPE_DVBS, 101, 192);
+  AddLoc(scan, RVDVR_MEDIATYPE_DVBS, 102, 101, 11494000);
+  AddService(scan, Service(RVDVR_MEDIATYPE_DVBS, 103, 102, "arte HD", RV_SERVICE_TV_FTA, 10302));
+  RVMergeReport report;
+  ASSERT_EQ(db.Merge(&scan, "DE", 0, &report), 0);
+  EXPECT_EQ(db.Locators.size(), 2u);
+  EXPECT_EQ(report.locators.unchanged, 1u);
+  ASSERT_EQ(db.Tunerequests.count(103), 1u);
+  EXPECT_EQ(db.Tunerequests.at(103).LocatorKey, 5u);
+}
+
 // A changed service without broadcaster id takes its counterpart's, or looks
 // one up when the counterpart has none.
 TEST(Merge, BroadcasterIdsTakenOverOrLookedUp) {
