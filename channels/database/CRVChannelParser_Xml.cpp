@@ -368,11 +368,30 @@ private:
   bool m_sameBytes;
 };
 
+std::int32_t TypeOf(const CRVTuningspace& r) { return r.SystemType; }
+std::int32_t TypeOf(const CRVLocator& r) { return r.SystemType; }
+std::int32_t TypeOf(const CRVTunerequest& r) { return r.MediaType; }
+
+// Records of one system stay among themselves: a key another system's record
+// has, or a parent of another system, would tie the systems together, and
+// leaving one of them out would tear the other apart.
+template <typename Map, typename Record>
+const char* OtherSystem(const Map& map, const Record& record) {
+  const auto same = map.find(record.Key);
+  return same != map.end() && TypeOf(same->second) != TypeOf(record) ? "its key is a record's of another system"
+                                                                        : nullptr;
+}
+template <typename ParentMap>
+const char* ParentOfOtherSystem(const ParentMap& parents, std::uint64_t parentKey, std::int32_t type) {
+  const auto parent = parents.find(parentKey);
+  return parent != parents.end() && TypeOf(parent->second) != type ? "its parent is of another system" : nullptr;
+}
+
 // Reads one system's records of one level; false at the first record that could
 // not be added (the report says which).
-template <typename Record, typename Read, typename Add>
+template <typename Record, typename Read, typename Admit, typename Add>
 bool ReadSection(pugi::xml_node section, const char* systemName, const char* recordName, std::int32_t type,
-                 int level, Read read, Add add, RVLoadReport& report, const Places& places) {
+                 int level, Read read, Admit admit, Add add, RVLoadReport& report, const Places& places) {
   const pugi::xml_node system = section.child(systemName);
   std::size_t index = 0;
   for (pugi::xml_node e = system.first_child(); e; e = e.next_sibling()) {
@@ -385,11 +404,14 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
                                 "\": no key, one is made for it");
     }
     std::uint64_t key = 0;
-    const int hr = add(record, key);
+    const char* refused = admit(record);
+    const int hr = refused == nullptr ? add(record, key) : RVCH_E_FAIL;
     if (hr != RVCH_OK) {
       if (level == 2) TracePrint(2, RVDEBUG_CTX_CHANNELDB, "AddTuneReqeuest(%s) FAILED\n", record.Name.c_str());
       report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() + "\": " +
-                                (hr == RVCH_E_INVALID ? "not valid" : RV_ChannelResultText(hr)));
+                                (refused != nullptr      ? refused
+                                 : hr == RVCH_E_INVALID ? "not valid"
+                                                        : RV_ChannelResultText(hr)));
       return false;
     }
     ++report.added[level];
@@ -662,13 +684,22 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               r.Init(type, 1);
               ReadTuningspace(e, r);
             },
+            [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
             [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(&r, &k); }, m_report, places) &&
         ReadSection<CRVLocator>(
             sections[1], sys.locators, sys.locator, type, 1, [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
+            [db, type](const CRVLocator& r) {
+              const char* other = OtherSystem(db->Locators, r);
+              return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
+            },
             [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(&r, &k); }, m_report, places) &&
         ReadSection<CRVTunerequest>(
             sections[2], sys.tunerequests, sys.tunerequest, type, 2,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
+            [db, type](const CRVTunerequest& r) {
+              const char* other = OtherSystem(db->Tunerequests, r);
+              return other != nullptr ? other : ParentOfOtherSystem(db->Locators, r.LocatorKey, type);
+            },
             [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(&r, &k); }, m_report, places);
     if (ok) continue;
     DropSystem(database, type);

@@ -185,7 +185,7 @@ std::string SmallFile(const std::string& dvbsService, const std::string& dvbsSys
   return R"(<?xml version="1.0"?>
 <ChannelDatabase>
  <Tuningspaces>
-  <Tuningspaces_dvbs><Tuningspace_dvbs Key="10" Name="Astra" OrbitalPosition="192"/></Tuningspaces_dvbs>
+  <Tuningspaces_dvbs><Tuningspace_dvbs Key="10" Name="Satellit Ost" OrbitalPosition="192"/></Tuningspaces_dvbs>
   <Tuningspaces_dvbt><Tuningspace_dvbt Key="20" Name="Antenne"/></Tuningspaces_dvbt>
  </Tuningspaces>
  <Locators>
@@ -206,29 +206,46 @@ std::string SmallFile(const std::string& dvbsService, const std::string& dvbsSys
 constexpr const char* kGoodDvbs =
     R"(<Tunerequest_dvbs Key="12" LocatorKey="11" Name="Sport" ONID="1" SID="2" TSID="1101"/>)";
 
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  return text.replace(text.find(what), what.size(), with);
+}
+
 TEST_F(XmlFormat, ReaderEdgeCases) {
+  const std::string dvbsFailure = "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[";
   const struct {
     const char* what;
     std::string file;
     int result;
     std::size_t dvbs, dvbt;  // services loaded
+    std::string failure;     // where the report says the dropped system broke
   } cases[] = {
-      {"both systems", SmallFile(kGoodDvbs), 0, 1, 1},
-      {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1},
-      {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1},
+      {"both systems", SmallFile(kGoodDvbs), 0, 1, 1, ""},
+      {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1, ""},
+      {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1, ""},
       {"DVB-S service without a triple drops DVB-S only",
        SmallFile(std::string(kGoodDvbs) +
                  R"(<Tunerequest_dvbs Key="13" LocatorKey="11" Name="Null" ONID="0" SID="0" TSID="0"/>)"),
-       -10, 0, 1},
-      {"DVB-S service without a key gets one made", SmallFile(R"(<Tunerequest_dvbs LocatorKey="11" Name="N" SID="3"/>)"),
-       0, 1, 1},
-      {"DVB-S service without a locator key", SmallFile(R"(<Tunerequest_dvbs Key="14" Name="N" ONID="1" SID="3"/>)"),
-       -10, 0, 1},
+       -10, 0, 1, dvbsFailure + "1] (line 14) \"Null\": not valid"},
+      {"DVB-S service without a key gets one made",
+       SmallFile(R"(<Tunerequest_dvbs LocatorKey="11" Name="N" SID="3"/>)"), 0, 1, 1, ""},
+      {"DVB-S service without a locator key",
+       SmallFile(R"(<Tunerequest_dvbs Key="14" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1, dvbsFailure + "0] (line 14)"},
       {"DVB-S service with a locator that does not exist",
-       SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="99" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1},
+       SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="99" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1,
+       dvbsFailure + "0] (line 14)"},
       {"DVB-S service with a negative service type",
        SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="11" Name="N" ONID="1" SID="3" ServiceType="-2"/>)"), -10,
-       0, 1},
+       0, 1, dvbsFailure + "0] (line 14)"},
+      // The systems stay apart: leaving DVB-T out must not take DVB-S records with it.
+      {"DVB-T tuning space with the key of the DVB-S one",
+       Replaced(SmallFile(kGoodDvbs), R"(Tuningspace_dvbt Key="20")", R"(Tuningspace_dvbt Key="10")"), -10, 1, 0,
+       "Tuningspaces/Tuningspaces_dvbt/Tuningspace_dvbt[0] (line 5) \"Antenne\": its key is a record's of another system"},
+      {"DVB-T service on the DVB-S locator",
+       Replaced(SmallFile(kGoodDvbs), R"(LocatorKey="21")", R"(LocatorKey="11")"), -10, 1, 0,
+       "Tunerequests/Tunerequests_dvbt/Tunerequest_dvbt[0] (line 15) \"Kultur\": its parent is of another system"},
+      {"DVB-T locator in the DVB-S tuning space",
+       Replaced(SmallFile(kGoodDvbs), R"(TuningspaceKey="20")", R"(TuningspaceKey="10")"), -10, 1, 0,
+       "Locators/Locators_dvbt/Locator_dvbt[0] (line 10)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,14 +256,18 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
     for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
     EXPECT_EQ(dvbs, c.dvbs);
     EXPECT_EQ(dvbt, c.dvbt);
-    if (c.result == -10) {
-      // Not a trace of DVB-S left, also not its tuning space and locator read before.
-      for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, RVDVR_MEDIATYPE_DVBS);
-      EXPECT_EQ(db.Locators.count(11), 0u);
-      EXPECT_NE(parser.LastError().find("DVB-S"), std::string::npos) << parser.LastError();
-      EXPECT_NE(parser.LastError().find("Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs["), std::string::npos);
-      EXPECT_NE(parser.LastError().find("(line 14)"), std::string::npos) << parser.LastError();
+    if (c.result != -10) continue;
+    // Nothing of the dropped system is left, also not the records read before the bad one.
+    const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
+    for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
+    for (const auto& [k, loc] : db.Locators) {
+      EXPECT_NE(loc.SystemType, dropped);
+      EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
     }
+    EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
+              std::string::npos)
+        << parser.LastError();
+    EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
   }
 }
 
