@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -53,7 +54,16 @@ constexpr const char* kTemplate =
     "\t</Tunerequests>\n"
     "</ChannelDatabase>\n";
 
-bool NameIs(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+// Attribute and element names are short: comparing them in line beats a call per name.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+bool NameIs(pugi::xml_node node, const char* name) { return SameName(node.name(), name); }
 
 // Finds attribute names in a table written in file order: a file written by us
 // meets them in that order, so the next expected name is tried first.
@@ -63,9 +73,9 @@ public:
   explicit AttributeNames(const char* const (&names)[N]) : m_names(names), m_count(N) {}
 
   int Find(const char* name) {
-    if (m_next < m_count && std::strcmp(m_names[m_next], name) == 0) return static_cast<int>(m_next++);
+    if (m_next < m_count && SameName(m_names[m_next], name)) return static_cast<int>(m_next++);
     for (std::size_t i = 0; i < m_count; ++i) {
-      if (std::strcmp(m_names[i], name) == 0) {
+      if (SameName(m_names[i], name)) {
         m_next = i + 1;
         return static_cast<int>(i);
       }
@@ -255,25 +265,27 @@ void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
                                                         : nullptr;
   if (part == nullptr) return;
   const pugi::xml_node p = e.child(part);
-  if (!p) return;
-  auto value = [&p](const char* name) { return Decimal(p.attribute(name).value()); };
-  switch (s.Category) {
-    case RV_STREAM_AUDIO:
-      s.Audio.IsDual = static_cast<std::uint8_t>(value("IsDual"));
-      s.Audio.IsStereo = static_cast<std::uint8_t>(value("IsStereo"));
-      s.Audio.Type = value("Type");
-      break;
-    case RV_STREAM_SUBTITLE:
-      s.Subtitle.Type = value("Type");
-      s.Subtitle.AncillaryPageId = static_cast<std::uint16_t>(value("AncillaryPageId"));
-      s.Subtitle.CompositionPageId = static_cast<std::uint16_t>(value("CompositionPageId"));
-      break;
-    default:
-      s.Teletext.HearingImpairedPage = static_cast<std::uint16_t>(value("HearingImpairedPage"));
-      s.Teletext.IndexPage = static_cast<std::uint16_t>(value("IndexPage"));
-      s.Teletext.SchedulePage = static_cast<std::uint16_t>(value("SchedulePage"));
-      s.Teletext.SubtitlePage = static_cast<std::uint16_t>(value("SubtitlePage"));
-      break;
+  for (const pugi::xml_attribute a : p.attributes()) {
+    const char* n = a.name();
+    const std::int32_t v = Decimal(a.value());
+    switch (s.Category) {
+      case RV_STREAM_AUDIO:
+        if (SameName(n, "IsDual")) s.Audio.IsDual = static_cast<std::uint8_t>(v);
+        else if (SameName(n, "IsStereo")) s.Audio.IsStereo = static_cast<std::uint8_t>(v);
+        else if (SameName(n, "Type")) s.Audio.Type = v;
+        break;
+      case RV_STREAM_SUBTITLE:
+        if (SameName(n, "Type")) s.Subtitle.Type = v;
+        else if (SameName(n, "AncillaryPageId")) s.Subtitle.AncillaryPageId = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "CompositionPageId")) s.Subtitle.CompositionPageId = static_cast<std::uint16_t>(v);
+        break;
+      default:
+        if (SameName(n, "HearingImpairedPage")) s.Teletext.HearingImpairedPage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "IndexPage")) s.Teletext.IndexPage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "SchedulePage")) s.Teletext.SchedulePage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "SubtitlePage")) s.Teletext.SubtitlePage = static_cast<std::uint16_t>(v);
+        break;
+    }
   }
 }
 
@@ -618,16 +630,21 @@ bool WriteTunerequest(const RVXmlDocument& doc, const RVXmlNode& e, const CRVTun
   return ok && WriteSubstreams(doc, e, t.Substreams);
 }
 
-// Appends every record of TYPE under its system element, in key order.
-template <typename Map, typename TypeOf, typename Write>
-bool WriteSystem(const RVXmlDocument& doc, const RVXmlNode& section, const char* systemName, const char* recordName,
-                 std::int32_t type, const Map& map, TypeOf typeOf, Write write) {
-  const RVXmlNode system = CRVXml::GetChildNode(section, systemName);
-  if (!system) return false;
-  RecordWriter records(doc, system, recordName);
+// Appends every record of MAP under the element of its system, in key order: one
+// pass over the map for all six systems.
+template <typename Map, typename Write>
+bool WriteLevel(const RVXmlDocument& doc, const RVXmlNode& section, const char* SystemNames::*systemName,
+                const char* SystemNames::*recordName, const Map& map, Write write) {
+  std::unique_ptr<RecordWriter> writers[std::size(kSystems)];
+  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+    const RVXmlNode system = CRVXml::GetChildNode(section, kSystems[i].*systemName);
+    if (!system) return false;
+    writers[i] = std::make_unique<RecordWriter>(doc, system, kSystems[i].*recordName);
+  }
   for (const auto& [key, record] : map) {
-    if (typeOf(record) != type) continue;
-    const RVXmlNode e = records.Add();
+    const std::int32_t type = TypeOf(record);
+    if (type < RVDVR_MEDIATYPE_TV_ANALOG || type > RVDVR_MEDIATYPE_DVBT) continue;  // no element of its own
+    const RVXmlNode e = writers[static_cast<std::size_t>(type - RVDVR_MEDIATYPE_TV_ANALOG)]->Add();
     if (!e || !write(e, record)) return false;
   }
   return true;
@@ -654,7 +671,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
   if (database == nullptr) return RVCH_E_ARGUMENT;
   if (sourceName == nullptr) sourceName = "";
   std::string error;
-  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error);
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
   const RVXmlNode root = doc ? doc.DocumentElement() : RVXmlNode();
   if (!root || root.Name() != "ChannelDatabase") {
     m_report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : error);
@@ -726,17 +743,13 @@ int CRVChannelParser_Xml::SaveDatabaseToText(const CRVChannelDatabase* database,
   const RVXmlNode tuningspaces = CRVXml::GetChildNode(root, "Tuningspaces");
   const RVXmlNode locators = CRVXml::GetChildNode(root, "Locators");
   const RVXmlNode tunerequests = CRVXml::GetChildNode(root, "Tunerequests");
-  for (const SystemNames& sys : kSystems) {
-    const bool ok =
-        WriteSystem(doc, tuningspaces, sys.tuningspaces, sys.tuningspace, sys.type, database->Tuningspaces,
-                    [](const CRVTuningspace& r) { return r.SystemType; }, WriteTuningspace) &&
-        WriteSystem(doc, locators, sys.locators, sys.locator, sys.type, database->Locators,
-                    [](const CRVLocator& r) { return r.SystemType; }, WriteLocator) &&
-        WriteSystem(doc, tunerequests, sys.tunerequests, sys.tunerequest, sys.type, database->Tunerequests,
-                    [](const CRVTunerequest& r) { return r.MediaType; },
-                    [&doc](const RVXmlNode& e, const CRVTunerequest& t) { return WriteTunerequest(doc, e, t); });
-    if (!ok) return RVCH_E_FAIL;
-  }
+  const bool ok =
+      WriteLevel(doc, tuningspaces, &SystemNames::tuningspaces, &SystemNames::tuningspace, database->Tuningspaces,
+                 WriteTuningspace) &&
+      WriteLevel(doc, locators, &SystemNames::locators, &SystemNames::locator, database->Locators, WriteLocator) &&
+      WriteLevel(doc, tunerequests, &SystemNames::tunerequests, &SystemNames::tunerequest, database->Tunerequests,
+                 [&doc](const RVXmlNode& e, const CRVTunerequest& t) { return WriteTunerequest(doc, e, t); });
+  if (!ok) return RVCH_E_FAIL;
   return CRVXml::GetXmlText(doc, text) ? RVCH_OK : RVCH_E_FAIL;
 }
 
