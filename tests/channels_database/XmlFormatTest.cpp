@@ -449,6 +449,38 @@ TEST_F(XmlFormat, ChannellistRoundTrip) {
 
   EXPECT_EQ(empty.SaveToFile(0, nullptr), -13);
   EXPECT_EQ(emptyBack.LoadFromFile(nullptr), -1);
+
+  // The same list as JSON keeps what JSON carries.
+  ASSERT_EQ(back.SaveToFile(1, nullptr), 0);
+  CRVChannellist json;
+  ASSERT_EQ(json.LoadFromFile(Path("fav.json").c_str()), 0);
+  EXPECT_EQ(json.ListName, list.ListName);
+  ASSERT_EQ(json.Channels.size(), list.Channels.size());
+  EXPECT_EQ(json.Channels.back().CombinedKey, list.Channels.back().CombinedKey);
+}
+
+TEST_F(XmlFormat, EmptyChannellistFile) {
+  const std::string path = Path("Neu.xml");
+  ASSERT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(path.c_str(), "Sport & \"Mehr\"", "DEU"), 0);
+  const std::string bytes = testsupport::ReadFile(path);
+  ASSERT_TRUE(bytes.starts_with("\xFF\xFE"));
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  const std::string text = textutil::Utf16ToUtf8(units);
+  const std::string nameLine = "\t<ListName Name=\"Sport &amp; &quot;Mehr&quot;\"></ListName>";
+  EXPECT_NE(text.find(nameLine + std::string(69 - nameLine.size(), ' ') + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.size() % 71, 0u) << "every line 69 characters and CR LF";
+
+  CRVChannellist list;
+  EXPECT_EQ(list.LoadFromFile(path.c_str()), 2);
+  EXPECT_EQ(list.ListName, "Sport & \"Mehr\"");
+  EXPECT_EQ(list.Country, "DEU");
+  EXPECT_EQ(list.CurrentChannelKey, RV_NO_KEY);
+  EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(path.c_str(), "Other", "AUT"), -2);
+  EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(nullptr, "Other", "AUT"), -1);
+  EXPECT_EQ(testsupport::ReadFile(path), bytes);
 }
 
 TEST_F(XmlFormat, ADamagedChannellistIsMovedAsideNeverDeleted) {
