@@ -404,9 +404,10 @@ const char* ParentOfOtherSystem(const ParentMap& parents, std::uint64_t parentKe
 
 // Reads one system's records of one level; false at the first record that could
 // not be added (the report says which).
-template <typename Record, typename Read, typename Admit, typename Add>
+template <typename Record, typename Map, typename Read, typename Admit, typename Add>
 bool ReadSection(pugi::xml_node section, const char* systemName, const char* recordName, std::int32_t type,
-                 int level, Read read, Admit admit, Add add, RVLoadReport& report, const Places& places) {
+                 int level, const Map& map, Read read, Admit admit, Add add, RVLoadReport& report,
+                 const Places& places) {
   const pugi::xml_node system = section.child(systemName);
   std::size_t index = 0;
   for (pugi::xml_node e = system.first_child(); e; e = e.next_sibling()) {
@@ -420,6 +421,7 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
     }
     std::uint64_t key = 0;
     const char* refused = admit(record);
+    const std::size_t before = map.size();
     const int hr = refused == nullptr ? add(record, key) : RVCH_E_FAIL;
     if (hr != RVCH_OK) {
       if (level == 2) TracePrint(2, RVDEBUG_CTX_CHANNELDB, "AddTuneReqeuest(%s) FAILED\n", record.Name.c_str());
@@ -430,6 +432,10 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
       return false;
     }
     ++report.added[level];
+    if (map.size() == before) {
+      report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() +
+                                "\": replaces an earlier record with the same key");
+    }
     ++index;
   }
   return true;
@@ -699,7 +705,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
     const std::int32_t type = sys.type;
     const bool ok =
         ReadSection<CRVTuningspace>(
-            sections[0], sys.tuningspaces, sys.tuningspace, type, 0,
+            sections[0], sys.tuningspaces, sys.tuningspace, type, 0, db->Tuningspaces,
             [type](pugi::xml_node e, CRVTuningspace& r) {
               r.Init(type, 1);
               ReadTuningspace(e, r);
@@ -707,14 +713,15 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
             [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
             [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(&r, &k); }, m_report, places) &&
         ReadSection<CRVLocator>(
-            sections[1], sys.locators, sys.locator, type, 1, [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
+            sections[1], sys.locators, sys.locator, type, 1, db->Locators,
+            [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
             [db, type](const CRVLocator& r) {
               const char* other = OtherSystem(db->Locators, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
             },
             [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(&r, &k); }, m_report, places) &&
         ReadSection<CRVTunerequest>(
-            sections[2], sys.tunerequests, sys.tunerequest, type, 2,
+            sections[2], sys.tunerequests, sys.tunerequest, type, 2, db->Tunerequests,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
             [db, type](const CRVTunerequest& r) {
               const char* other = OtherSystem(db->Tunerequests, r);

@@ -297,6 +297,16 @@ TEST_F(XmlFormat, MissingAttributesAndNumberForms) {
   EXPECT_TRUE(t.OriginalName.empty());
   EXPECT_EQ(t.Substreams.UsedCount(), 0u);
   EXPECT_EQ(db.Locators.at(21).Params.DvbT.TSID, 0x3001);
+
+  // A second record with the same key takes the first one's place, and the report says so.
+  CRVChannelDatabase twice;
+  ASSERT_EQ(parser.LoadDatabaseFromData(SmallFile(std::string(kGoodDvbs) + R"(<Tunerequest_dvbs Key="12" LocatorKey="11"
+      Name="Sport 2" ONID="1" SID="9"/>)"), "twice.xml", &twice), 0);
+  EXPECT_EQ(twice.Tunerequests.at(12).Name, "Sport 2");
+  ASSERT_EQ(parser.LastReport().problems.size(), 1u);
+  EXPECT_EQ(parser.LastReport().problems[0],
+            "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[1] (line 14) \"Sport 2\": replaces an earlier record "
+            "with the same key");
 }
 
 TEST_F(XmlFormat, FilesThatCannotBeOpened) {
