@@ -7,11 +7,11 @@
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
+#include "support/xml/CRVXmlStreamWriter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,23 +39,6 @@ constexpr SystemNames kSystems[] = {RV_SYSTEM(RVDVR_MEDIATYPE_TV_ANALOG, "TV-ANA
                                     RV_SYSTEM(RVDVR_MEDIATYPE_DVBS, "DVB-S", "dvbs"),
                                     RV_SYSTEM(RVDVR_MEDIATYPE_DVBT, "DVB-T", "dvbt")};
 #undef RV_SYSTEM
-
-constexpr const char* kTemplate =
-    "<?xml version=\"1.0\"?>\n"
-    "<ChannelDatabase>\n"
-    "\t<Tuningspaces>\n"
-    "\t\t<Tuningspaces_tv_analog/>\n\t\t<Tuningspaces_dab/>\n\t\t<Tuningspaces_atsc/>\n"
-    "\t\t<Tuningspaces_dvbc/>\n\t\t<Tuningspaces_dvbs/>\n\t\t<Tuningspaces_dvbt/>\n"
-    "\t</Tuningspaces>\n"
-    "\t<Locators>\n"
-    "\t\t<Locators_tv_analog/>\n\t\t<Locators_dab/>\n\t\t<Locators_atsc/>\n"
-    "\t\t<Locators_dvbc/>\n\t\t<Locators_dvbs/>\n\t\t<Locators_dvbt/>\n"
-    "\t</Locators>\n"
-    "\t<Tunerequests>\n"
-    "\t\t<Tunerequests_tv_analog/>\n\t\t<Tunerequests_dab/>\n\t\t<Tunerequests_atsc/>\n"
-    "\t\t<Tunerequests_dvbc/>\n\t\t<Tunerequests_dvbs/>\n\t\t<Tunerequests_dvbt/>\n"
-    "\t</Tunerequests>\n"
-    "</ChannelDatabase>\n";
 
 // Attribute and element names are short: comparing them in line beats a call per name.
 inline bool SameName(const char* a, const char* b) {
@@ -450,213 +433,219 @@ void DropSystem(CRVChannelDatabase* db, std::int32_t type) {
 
 // --- writing -----------------------------------------------------------------
 
-// Each record on a line of its own, so that the file stays readable.
-constexpr const char* kRecordIndent = "\n\t\t\t";
-constexpr const char* kSystemEndIndent = "\n\t\t";
-
-class RecordWriter {
-public:
-  RecordWriter(const RVXmlDocument& doc, const RVXmlNode& system, const char* recordName)
-      : m_doc(doc), m_system(system), m_recordName(recordName) {}
-  ~RecordWriter() {
-    if (m_any) CRVXml::AddTextNode(m_system, m_doc, kSystemEndIndent);
-  }
-  RecordWriter(const RecordWriter&) = delete;
-  RecordWriter& operator=(const RecordWriter&) = delete;
-
-  // The new record element; none when the document could not take it.
-  RVXmlNode Add() {
-    m_any = true;
-    if (!CRVXml::AddTextNode(m_system, m_doc, kRecordIndent)) return {};
-    return CRVXml::AddChildNode(m_system, m_doc, m_recordName);
-  }
-
-private:
-  const RVXmlDocument& m_doc;
-  RVXmlNode m_system;
-  const char* m_recordName;
-  bool m_any = false;
-};
-
-bool WriteTuningspace(const RVXmlNode& e, const CRVTuningspace& ts) {
-  bool ok = CRVXml::AppendPropUInt64(e, "Key", ts.Key) && CRVXml::AppendPropString(e, "Name", ts.Name.c_str());
+// The layout the document has: each record on a line of its own, its substreams
+// on lines below it, so that the file stays readable.
+void WriteTuningspace(CRVXmlStreamWriter& w, const CRVTuningspace& ts) {
+  w.AttributeUInt64("Key", ts.Key);
+  w.Attribute("Name", ts.Name.str());
   if (ts.SystemType == RVDVR_MEDIATYPE_ATSC) {
-    ok = ok && CRVXml::AppendPropInt(e, "MaxMinorChannel", ts.Atsc.MaxMinorChannel) &&
-         CRVXml::AppendPropInt(e, "MaxPhysicalChannel", ts.Atsc.MaxPhysicalChannel) &&
-         CRVXml::AppendPropInt(e, "MinMinorChannel", ts.Atsc.MinMinorChannel) &&
-         CRVXml::AppendPropInt(e, "MinPhysicalChannel", ts.Atsc.MinPhysicalChannel);
+    w.Attribute("MaxMinorChannel", ts.Atsc.MaxMinorChannel);
+    w.Attribute("MaxPhysicalChannel", ts.Atsc.MaxPhysicalChannel);
+    w.Attribute("MinMinorChannel", ts.Atsc.MinMinorChannel);
+    w.Attribute("MinPhysicalChannel", ts.Atsc.MinPhysicalChannel);
   } else if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) {
-    ok = ok && CRVXml::AppendPropInt(e, "OrbitalPosition", ts.DvbS.OrbitalPosition) &&
-         CRVXml::AppendPropInt(e, "LowBandFreqKHz", ts.DvbS.LowBandFreqKHz) &&
-         CRVXml::AppendPropInt(e, "HighBandFreqKHz", ts.DvbS.HighBandFreqKHz) &&
-         CRVXml::AppendPropInt(e, "SwitchFreqKHz", ts.DvbS.SwitchFreqKHz) &&
-         CRVXml::AppendPropInt(e, "DiseqcOption", ts.DvbS.DiseqcOption) &&
-         CRVXml::AppendPropInt(e, "DiseqcPosition", ts.DvbS.DiseqcPosition);
+    w.Attribute("OrbitalPosition", ts.DvbS.OrbitalPosition);
+    w.Attribute("LowBandFreqKHz", ts.DvbS.LowBandFreqKHz);
+    w.Attribute("HighBandFreqKHz", ts.DvbS.HighBandFreqKHz);
+    w.Attribute("SwitchFreqKHz", ts.DvbS.SwitchFreqKHz);
+    w.Attribute("DiseqcOption", ts.DvbS.DiseqcOption);
+    w.Attribute("DiseqcPosition", ts.DvbS.DiseqcPosition);
   }
-  return ok;
+  w.CloseEmpty();
 }
 
-bool WriteLocator(const RVXmlNode& e, const CRVLocator& loc) {
-  bool ok = CRVXml::AppendPropUInt64(e, "Key", loc.Key) &&
-            CRVXml::AppendPropUInt64(e, "TuningspaceKey", loc.TuningspaceKey) &&
-            CRVXml::AppendPropString(e, "Name", loc.Name.c_str());
+void WriteLocator(CRVXmlStreamWriter& w, const CRVLocator& loc) {
+  w.AttributeUInt64("Key", loc.Key);
+  w.AttributeUInt64("TuningspaceKey", loc.TuningspaceKey);
+  w.Attribute("Name", loc.Name.str());
   const RV_LOCATOR_PARAMS& p = loc.Params;
-  auto put = [&e, &ok](const char* name, std::int32_t value) { ok = ok && CRVXml::AppendPropInt(e, name, value); };
   switch (loc.SystemType) {
     case RVDVR_MEDIATYPE_TV_ANALOG:
-      put("CarrierFrequency", p.Analog.CarrierFrequency);
-      put("CountryCode", p.Analog.CountryCode);
+      w.Attribute("CarrierFrequency", p.Analog.CarrierFrequency);
+      w.Attribute("CountryCode", p.Analog.CountryCode);
       break;
     case RVDVR_MEDIATYPE_DAB_TDMB:
-      put("CarrierFrequency", p.Dab.CarrierFrequency);
-      put("Channel", p.Dab.Channel);
+      w.Attribute("CarrierFrequency", p.Dab.CarrierFrequency);
+      w.Attribute("Channel", static_cast<std::int32_t>(p.Dab.Channel));
       break;
     case RVDVR_MEDIATYPE_ATSC:
-      put("CarrierFrequency", p.Atsc.CarrierFrequency);
-      put("TSID", p.Atsc.TSID);
-      put("PhysicalChannel", p.Atsc.PhysicalChannel);
-      put("SymbolRate", p.Atsc.SymbolRate);
-      put("InnerFECRate", p.Atsc.InnerFECRate);
+      w.Attribute("CarrierFrequency", p.Atsc.CarrierFrequency);
+      w.Attribute("TSID", p.Atsc.TSID);
+      w.Attribute("PhysicalChannel", p.Atsc.PhysicalChannel);
+      w.Attribute("SymbolRate", p.Atsc.SymbolRate);
+      w.Attribute("InnerFECRate", p.Atsc.InnerFECRate);
       break;
     case RVDVR_MEDIATYPE_DVBC:
-      put("CarrierFrequency", p.DvbC.CarrierFrequency);
-      put("TSID", p.DvbC.TSID);
-      put("SymbolRate", p.DvbC.SymbolRate);
-      put("Modulation", p.DvbC.Modulation);
+      w.Attribute("CarrierFrequency", p.DvbC.CarrierFrequency);
+      w.Attribute("TSID", p.DvbC.TSID);
+      w.Attribute("SymbolRate", p.DvbC.SymbolRate);
+      w.Attribute("Modulation", p.DvbC.Modulation);
       break;
     case RVDVR_MEDIATYPE_DVBS:
-      put("CarrierFrequency", p.DvbS.CarrierFrequency);
-      put("TSID", p.DvbS.TSID);
-      put("SymbolRate", p.DvbS.SymbolRate);
-      put("InnerFECRate", p.DvbS.InnerFECRate);
-      put("Polarisation", p.DvbS.Polarisation);
-      put("Modulation", p.DvbS.Modulation);
-      put("DeliverySystem", p.DvbS.DeliverySystem);
+      w.Attribute("CarrierFrequency", p.DvbS.CarrierFrequency);
+      w.Attribute("TSID", p.DvbS.TSID);
+      w.Attribute("SymbolRate", p.DvbS.SymbolRate);
+      w.Attribute("InnerFECRate", p.DvbS.InnerFECRate);
+      w.Attribute("Polarisation", p.DvbS.Polarisation);
+      w.Attribute("Modulation", p.DvbS.Modulation);
+      w.Attribute("DeliverySystem", p.DvbS.DeliverySystem);
       break;
     case RVDVR_MEDIATYPE_DVBT:
-      put("CarrierFrequency", p.DvbT.CarrierFrequency);
-      put("TSID", p.DvbT.TSID);
-      put("Bandwidth", p.DvbT.Bandwidth);
+      w.Attribute("CarrierFrequency", p.DvbT.CarrierFrequency);
+      w.Attribute("TSID", p.DvbT.TSID);
+      w.Attribute("Bandwidth", p.DvbT.Bandwidth);
       break;
     default:
       break;
   }
-  return ok;
+  w.CloseEmpty();
 }
 
-bool WriteSubstreams(const RVXmlDocument& doc, const RVXmlNode& record, const RVSubstreamSlots& slots) {
-  if (!CRVXml::AddTextNode(record, doc, "\n\t\t\t\t")) return false;
-  const RVXmlNode streams = CRVXml::AddChildNode(record, doc, "Substreams");
-  if (!streams) return false;
-  bool ok = true;
-  bool any = false;
-  for (std::size_t i = 0; i < slots.StoredCount() && ok; ++i) {
-    const RV_SUBSTREAM& s = slots[i];
-    if (!s.Used()) continue;
-    any = true;
-    ok = CRVXml::AddTextNode(streams, doc, "\n\t\t\t\t\t");
-    const RVXmlNode e = ok ? CRVXml::AddChildNode(streams, doc, "Substream") : RVXmlNode();
-    auto put = [&ok](const RVXmlNode& n, const char* name, std::int32_t value) {
-      ok = ok && CRVXml::AppendPropInt(n, name, value);
-    };
-    ok = ok && static_cast<bool>(e);
-    put(e, "Category", s.Category);
-    put(e, "SubCategory", s.SubCategory);
-    put(e, "StreamId", s.StreamId);
-    put(e, "VideoId", s.VideoId);
-    put(e, "Language", s.Language);
-    put(e, "Selection", s.Selection);
-    put(e, "HasSpecialInfo", s.HasSpecialInfo);
-    const char* part = s.Category == RV_STREAM_AUDIO      ? "Audio"
-                       : s.Category == RV_STREAM_SUBTITLE ? "Subtitle"
-                       : s.Category == RV_STREAM_TELETEXT ? "Teletext"
-                                                          : nullptr;
-    if (part == nullptr || !ok) continue;
-    const RVXmlNode p = CRVXml::AddChildNode(e, doc, part);
-    ok = static_cast<bool>(p);
-    if (s.Category == RV_STREAM_AUDIO) {
-      put(p, "IsDual", s.Audio.IsDual);
-      put(p, "IsStereo", s.Audio.IsStereo);
-      put(p, "Type", s.Audio.Type);
-    } else if (s.Category == RV_STREAM_SUBTITLE) {
-      put(p, "Type", s.Subtitle.Type);
-      put(p, "AncillaryPageId", s.Subtitle.AncillaryPageId);
-      put(p, "CompositionPageId", s.Subtitle.CompositionPageId);
-    } else {
-      put(p, "HearingImpairedPage", s.Teletext.HearingImpairedPage);
-      put(p, "IndexPage", s.Teletext.IndexPage);
-      put(p, "SchedulePage", s.Teletext.SchedulePage);
-      put(p, "SubtitlePage", s.Teletext.SubtitlePage);
-    }
+void WriteSubstream(CRVXmlStreamWriter& w, const RV_SUBSTREAM& s) {
+  w.Raw("\n\t\t\t\t\t");
+  w.Start("Substream");
+  w.Attribute("Category", s.Category);
+  w.Attribute("SubCategory", s.SubCategory);
+  w.Attribute("StreamId", s.StreamId);
+  w.Attribute("VideoId", s.VideoId);
+  w.Attribute("Language", static_cast<std::int32_t>(s.Language));
+  w.Attribute("Selection", s.Selection);
+  w.Attribute("HasSpecialInfo", static_cast<std::int32_t>(s.HasSpecialInfo));
+  switch (s.Category) {
+    case RV_STREAM_AUDIO:
+      w.CloseStart();
+      w.Start("Audio");
+      w.Attribute("IsDual", static_cast<std::int32_t>(s.Audio.IsDual));
+      w.Attribute("IsStereo", static_cast<std::int32_t>(s.Audio.IsStereo));
+      w.Attribute("Type", s.Audio.Type);
+      break;
+    case RV_STREAM_SUBTITLE:
+      w.CloseStart();
+      w.Start("Subtitle");
+      w.Attribute("Type", s.Subtitle.Type);
+      w.Attribute("AncillaryPageId", static_cast<std::int32_t>(s.Subtitle.AncillaryPageId));
+      w.Attribute("CompositionPageId", static_cast<std::int32_t>(s.Subtitle.CompositionPageId));
+      break;
+    case RV_STREAM_TELETEXT:
+      w.CloseStart();
+      w.Start("Teletext");
+      w.Attribute("HearingImpairedPage", static_cast<std::int32_t>(s.Teletext.HearingImpairedPage));
+      w.Attribute("IndexPage", static_cast<std::int32_t>(s.Teletext.IndexPage));
+      w.Attribute("SchedulePage", static_cast<std::int32_t>(s.Teletext.SchedulePage));
+      w.Attribute("SubtitlePage", static_cast<std::int32_t>(s.Teletext.SubtitlePage));
+      break;
+    default:
+      w.CloseEmpty();
+      return;
   }
-  if (ok && any) ok = CRVXml::AddTextNode(streams, doc, "\n\t\t\t\t");
-  return ok && CRVXml::AddTextNode(record, doc, kRecordIndent);
+  w.CloseEmpty();
+  w.End("Substream");
 }
 
-bool WriteTunerequest(const RVXmlDocument& doc, const RVXmlNode& e, const CRVTunerequest& t) {
-  bool ok = true;
-  auto text = [&e, &ok](const char* name, const char* value) { ok = ok && CRVXml::AppendPropString(e, name, value); };
-  auto num = [&e, &ok](const char* name, std::int32_t value) { ok = ok && CRVXml::AppendPropInt(e, name, value); };
-  auto u64 = [&e, &ok](const char* name, std::uint64_t value) { ok = ok && CRVXml::AppendPropUInt64(e, name, value); };
-  u64("Key", t.Key);
-  u64("LocatorKey", t.LocatorKey);
-  text("Name", t.Name.c_str());
-  text("OriginalName", t.OriginalName.c_str());
-  text("ProviderName", t.ProviderName.c_str());
-  text("LogoName", t.LogoName.c_str());
-  text("LogoDir", t.LogoDir.c_str());
-  text("Language", t.Language.c_str());
-  text("IsoLanguage", t.IsoLanguage.c_str());
-  num("Active", t.Active);
-  num("ServiceType", t.ServiceType);
-  num("VideoFormat", t.VideoFormat);
-  num("AudioFormat", t.AudioFormat);
-  num("VideoType", t.VideoType);
-  num("LastSeen", LastSeenLow(t.LastSeen));
-  num("SignalStrength", t.SignalStrength);
-  u64("Seconds", t.Seconds);
-  num("HasLogicalChannelInfo", t.HasLogicalChannelInfo);
-  num("VisibleService", t.VisibleService);
-  num("LogicalChannelNumber", t.LogicalChannelNumber);
-  num("SortChannelNumber", t.SortChannelNumber);
-  num("BroadcasterId", static_cast<std::int32_t>(t.BroadcasterId));
-  u64("LumoID", t.LumoID);
-  num("IdWst830Fmt1", t.IdWst830Fmt1);
-  num("IdWst830Fmt2", t.IdWst830Fmt2);
-  num("IdWstX26", t.IdWstX26);
-  num("IdVpsCni", t.IdVpsCni);
-  num("IdDabEid", static_cast<std::int32_t>(t.IdDabEid));
-  num("IdDabSid", static_cast<std::int32_t>(t.IdDabSid));
-  num("IdDabScid", static_cast<std::int32_t>(t.IdDabScid));
-  num("ONID", t.ONID);
-  num("SID", t.SID);
-  num("TSID", t.TSID);
-  if (t.MediaType == RVDVR_MEDIATYPE_TV_ANALOG) num("CarrierFrequency", t.Params.Analog.CarrierFrequency);
+void WriteTunerequest(CRVXmlStreamWriter& w, const CRVTunerequest& t, const char* recordName) {
+  w.AttributeUInt64("Key", t.Key);
+  w.AttributeUInt64("LocatorKey", t.LocatorKey);
+  w.Attribute("Name", t.Name.str());
+  w.Attribute("OriginalName", t.OriginalName.str());
+  w.Attribute("ProviderName", t.ProviderName.str());
+  w.Attribute("LogoName", t.LogoName.str());
+  w.Attribute("LogoDir", t.LogoDir.str());
+  w.Attribute("Language", t.Language.str());
+  w.Attribute("IsoLanguage", t.IsoLanguage.str());
+  w.Attribute("Active", t.Active);
+  w.Attribute("ServiceType", t.ServiceType);
+  w.Attribute("VideoFormat", t.VideoFormat);
+  w.Attribute("AudioFormat", t.AudioFormat);
+  w.Attribute("VideoType", t.VideoType);
+  w.Attribute("LastSeen", LastSeenLow(t.LastSeen));
+  w.Attribute("SignalStrength", t.SignalStrength);
+  w.AttributeUInt64("Seconds", t.Seconds);
+  w.Attribute("HasLogicalChannelInfo", t.HasLogicalChannelInfo);
+  w.Attribute("VisibleService", t.VisibleService);
+  w.Attribute("LogicalChannelNumber", static_cast<std::int32_t>(t.LogicalChannelNumber));
+  w.Attribute("SortChannelNumber", static_cast<std::int32_t>(t.SortChannelNumber));
+  w.Attribute("BroadcasterId", static_cast<std::int32_t>(t.BroadcasterId));
+  w.AttributeUInt64("LumoID", t.LumoID);
+  w.Attribute("IdWst830Fmt1", static_cast<std::int32_t>(t.IdWst830Fmt1));
+  w.Attribute("IdWst830Fmt2", static_cast<std::int32_t>(t.IdWst830Fmt2));
+  w.Attribute("IdWstX26", static_cast<std::int32_t>(t.IdWstX26));
+  w.Attribute("IdVpsCni", static_cast<std::int32_t>(t.IdVpsCni));
+  w.Attribute("IdDabEid", static_cast<std::int32_t>(t.IdDabEid));
+  w.Attribute("IdDabSid", static_cast<std::int32_t>(t.IdDabSid));
+  w.Attribute("IdDabScid", static_cast<std::int32_t>(t.IdDabScid));
+  w.Attribute("ONID", static_cast<std::int32_t>(t.ONID));
+  w.Attribute("SID", static_cast<std::int32_t>(t.SID));
+  w.Attribute("TSID", static_cast<std::int32_t>(t.TSID));
+  if (t.MediaType == RVDVR_MEDIATYPE_TV_ANALOG) w.Attribute("CarrierFrequency", t.Params.Analog.CarrierFrequency);
   if (t.MediaType == RVDVR_MEDIATYPE_ATSC) {
-    num("Channel", t.Params.Atsc.Channel);
-    num("MinorChannel", t.Params.Atsc.MinorChannel);
+    w.Attribute("Channel", t.Params.Atsc.Channel);
+    w.Attribute("MinorChannel", t.Params.Atsc.MinorChannel);
   }
-  return ok && WriteSubstreams(doc, e, t.Substreams);
+  w.CloseStart();
+  w.Raw("\n\t\t\t\t");
+  w.Start("Substreams");
+  if (t.Substreams.UsedCount() == 0) {
+    w.CloseEmpty();
+  } else {
+    w.CloseStart();
+    for (std::size_t i = 0; i < t.Substreams.StoredCount(); ++i) {
+      if (t.Substreams[i].Used()) WriteSubstream(w, t.Substreams[i]);
+    }
+    w.Raw("\n\t\t\t\t");
+    w.End("Substreams");
+  }
+  w.Raw("\n\t\t\t");
+  w.End(recordName);
 }
 
-// Appends every record of MAP under the element of its system, in key order: one
-// pass over the map for all six systems.
+// One section: per system its element, holding that system's records in key
+// order (one pass over the map sorts them by system).
 template <typename Map, typename Write>
-bool WriteLevel(const RVXmlDocument& doc, const RVXmlNode& section, const char* SystemNames::*systemName,
-                const char* SystemNames::*recordName, const Map& map, Write write) {
-  std::unique_ptr<RecordWriter> writers[std::size(kSystems)];
-  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
-    const RVXmlNode system = CRVXml::GetChildNode(section, kSystems[i].*systemName);
-    if (!system) return false;
-    writers[i] = std::make_unique<RecordWriter>(doc, system, kSystems[i].*recordName);
-  }
+void WriteSection(CRVXmlStreamWriter& w, const char* sectionName, const char* SystemNames::*systemName,
+                  const char* SystemNames::*recordName, const Map& map, Write write) {
+  using Record = typename Map::mapped_type;
+  std::vector<const Record*> bySystem[std::size(kSystems)];
   for (const auto& [key, record] : map) {
     const std::int32_t type = TypeOf(record);
-    if (type < RVDVR_MEDIATYPE_TV_ANALOG || type > RVDVR_MEDIATYPE_DVBT) continue;  // no element of its own
-    const RVXmlNode e = writers[static_cast<std::size_t>(type - RVDVR_MEDIATYPE_TV_ANALOG)]->Add();
-    if (!e || !write(e, record)) return false;
+    if (type >= RVDVR_MEDIATYPE_TV_ANALOG && type <= RVDVR_MEDIATYPE_DVBT) {
+      bySystem[static_cast<std::size_t>(type - RVDVR_MEDIATYPE_TV_ANALOG)].push_back(&record);
+    }
   }
-  return true;
+  w.Raw("\t");
+  w.Start(sectionName);
+  w.CloseStart();
+  w.Raw("\n");
+  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+    w.Raw("\t\t");
+    w.Start(kSystems[i].*systemName);
+    if (bySystem[i].empty()) {
+      w.CloseEmpty();
+    } else {
+      w.CloseStart();
+      for (const Record* record : bySystem[i]) {
+        w.Raw("\n\t\t\t");
+        w.Start(kSystems[i].*recordName);
+        write(w, *record, kSystems[i].*recordName);
+      }
+      w.Raw("\n\t\t");
+      w.End(kSystems[i].*systemName);
+    }
+    w.Raw("\n");
+  }
+  w.Raw("\t");
+  w.End(sectionName);
+  w.Raw("\n");
+}
+
+void WriteDatabase(CRVXmlStreamWriter& w, const CRVChannelDatabase& db) {
+  w.Raw("<?xml version=\"1.0\"?>\n<ChannelDatabase>\n");
+  WriteSection(w, "Tuningspaces", &SystemNames::tuningspaces, &SystemNames::tuningspace, db.Tuningspaces,
+               [](CRVXmlStreamWriter& out, const CRVTuningspace& r, const char*) { WriteTuningspace(out, r); });
+  WriteSection(w, "Locators", &SystemNames::locators, &SystemNames::locator, db.Locators,
+               [](CRVXmlStreamWriter& out, const CRVLocator& r, const char*) { WriteLocator(out, r); });
+  WriteSection(w, "Tunerequests", &SystemNames::tunerequests, &SystemNames::tunerequest, db.Tunerequests,
+               WriteTunerequest);
+  w.Raw("</ChannelDatabase>\n");
 }
 
 } // namespace
@@ -747,33 +736,26 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
 
 int CRVChannelParser_Xml::SaveDatabaseToText(const CRVChannelDatabase* database, std::string& text) {
   if (database == nullptr) return RVCH_E_ARGUMENT;
-  const RVXmlDocument doc = CRVXml::LoadXmlText(kTemplate);
-  const RVXmlNode root = doc ? CRVXml::SelectSingleNode(doc, "ChannelDatabase") : RVXmlNode();
-  if (!root) return RVCH_E_FAIL;
-  const RVXmlNode tuningspaces = CRVXml::GetChildNode(root, "Tuningspaces");
-  const RVXmlNode locators = CRVXml::GetChildNode(root, "Locators");
-  const RVXmlNode tunerequests = CRVXml::GetChildNode(root, "Tunerequests");
-  const bool ok =
-      WriteLevel(doc, tuningspaces, &SystemNames::tuningspaces, &SystemNames::tuningspace, database->Tuningspaces,
-                 WriteTuningspace) &&
-      WriteLevel(doc, locators, &SystemNames::locators, &SystemNames::locator, database->Locators, WriteLocator) &&
-      WriteLevel(doc, tunerequests, &SystemNames::tunerequests, &SystemNames::tunerequest, database->Tunerequests,
-                 [&doc](const RVXmlNode& e, const CRVTunerequest& t) { return WriteTunerequest(doc, e, t); });
-  if (!ok) return RVCH_E_FAIL;
-  return CRVXml::GetXmlText(doc, text) ? RVCH_OK : RVCH_E_FAIL;
+  CRVXmlStreamWriter w;
+  w.OpenText();
+  WriteDatabase(w, *database);
+  w.Commit();
+  text = w.Text();
+  return RVCH_OK;
 }
 
 int CRVChannelParser_Xml::SaveDatabaseInternal(const char* fileName, const CRVChannelDatabase* database) {
   CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::SaveDatabaseInternal", fileName);
   if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
-  std::string text;
-  if (const int hr = SaveDatabaseToText(database, text); hr != RVCH_OK) {
-    m_report.error = std::string(fileName) + ": the document could not be built";
-    return hr;
-  }
   std::string error;
   platform::files::FileAttributeGuard guard(fileName);
-  if (!platform::files::WriteFileAtomic(fileName, text, 0666, &error)) {
+  CRVXmlStreamWriter w;
+  bool ok = w.OpenFile(fileName, &error);
+  if (ok) {
+    WriteDatabase(w, *database);
+    ok = w.Commit(&error);
+  }
+  if (!ok) {
     m_report.error = std::string(fileName) + ": " + error;
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::SaveDatabaseInternal",
                m_report.error.c_str());

@@ -143,7 +143,8 @@ bool SanitizeXmlText(std::string_view in, bool keepLineBreaks, std::string& out)
   bool suspect = false;
   for (const char ch : in) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0xEF) {  // 0xEF leads U+FFFE and U+FFFF
+    const bool lineBreak = c == '\t' || c == '\n' || c == '\r';
+    if ((c < 0x20 && !(keepLineBreaks && lineBreak)) || c == 0xEF) {  // 0xEF leads U+FFFE and U+FFFF
       suspect = true;
       break;
     }

@@ -155,6 +155,90 @@ TEST_F(XmlFormat, GeneratedDatabaseRoundTripKeepsEveryStoredField) {
   ASSERT_EQ(back.SaveToFile(0, Path("b.xml").c_str()), 0);
   EXPECT_EQ(testsupport::ReadFile(Path("a.xml")), testsupport::ReadFile(Path("b.xml")));
   EXPECT_FALSE(fs::exists(Path("a.xml.bak")));
+
+  // A save that fails at any step leaves the previous file as it was.
+  const std::string before = testsupport::ReadFile(Path("a.xml"));
+  CRVChannelDatabase smaller;
+  GenerateDatabase(smaller, {50, 2, false});
+  for (const platform::files::WriteStep step : {platform::files::WriteStep::CreateTemp, platform::files::WriteStep::Write,
+                                                platform::files::WriteStep::Sync, platform::files::WriteStep::Rename}) {
+    static platform::files::WriteStep s_failing;
+    s_failing = step;
+    platform::files::SetWriteFaultHookForTesting([](platform::files::WriteStep at) { return at == s_failing; });
+    EXPECT_EQ(smaller.SaveToFile(0, Path("a.xml").c_str()), -2) << static_cast<int>(step);
+    platform::files::SetWriteFaultHookForTesting(nullptr);
+    EXPECT_EQ(testsupport::ReadFile(Path("a.xml")), before);
+  }
+  CRVChannelDatabase still;
+  EXPECT_EQ(still.LoadFromFile(Path("a.xml").c_str(), 0), 0);
+  EXPECT_EQ(still.Tunerequests.size(), db.Tunerequests.size());
+}
+
+TEST_F(XmlFormat, WriterLayout) {
+  CRVChannelDatabase db;
+  const std::uint64_t space = AddSpace(db, RVDVR_MEDIATYPE_DVBS, 1);
+  const std::uint64_t locator = AddLoc(db, RVDVR_MEDIATYPE_DVBS, 2, space);
+  CRVTunerequest t = Service(RVDVR_MEDIATYPE_DVBS, 3, locator, "Kultur & \"Mehr\"");
+  *t.Substreams.At(0) = RV_SUBSTREAM{};
+  t.Substreams.At(0)->Category = RV_STREAM_VIDEO;
+  t.Substreams.At(0)->SubCategory = 0x10001;
+  t.Substreams.At(0)->StreamId = 101;
+  t.Substreams.At(0)->VideoId = 101;
+  RV_SUBSTREAM* audio = t.Substreams.At(1);
+  audio->Category = RV_STREAM_AUDIO;
+  audio->SubCategory = 0x20001;
+  audio->StreamId = 102;
+  audio->VideoId = 101;
+  audio->Language = 0x0407;
+  audio->HasSpecialInfo = 1;
+  audio->Audio = {1, 0, 0};
+  t.LastSeen = -2;
+  ASSERT_NE(AddService(db, t), RV_NO_KEY);
+  const std::string expected =
+      "<?xml version=\"1.0\"?>\n"
+      "<ChannelDatabase>\n"
+      "\t<Tuningspaces>\n"
+      "\t\t<Tuningspaces_tv_analog/>\n"
+      "\t\t<Tuningspaces_dab/>\n"
+      "\t\t<Tuningspaces_atsc/>\n"
+      "\t\t<Tuningspaces_dvbc/>\n"
+      "\t\t<Tuningspaces_dvbs>\n"
+      "\t\t\t<Tuningspace_dvbs Key=\"1\" Name=\"DVB-S\" OrbitalPosition=\"192\" LowBandFreqKHz=\"9750000\" HighBandFreqKHz=\"10600000\" SwitchFreqKHz=\"11700000\" DiseqcOption=\"0\" DiseqcPosition=\"0\"/>\n"
+      "\t\t</Tuningspaces_dvbs>\n"
+      "\t\t<Tuningspaces_dvbt/>\n"
+      "\t</Tuningspaces>\n"
+      "\t<Locators>\n"
+      "\t\t<Locators_tv_analog/>\n"
+      "\t\t<Locators_dab/>\n"
+      "\t\t<Locators_atsc/>\n"
+      "\t\t<Locators_dvbc/>\n"
+      "\t\t<Locators_dvbs>\n"
+      "\t\t\t<Locator_dvbs Key=\"2\" TuningspaceKey=\"1\" Name=\"\" CarrierFrequency=\"11494000\" TSID=\"1101\" SymbolRate=\"27500\" InnerFECRate=\"0\" Polarisation=\"1\" Modulation=\"27\" DeliverySystem=\"2\"/>\n"
+      "\t\t</Locators_dvbs>\n"
+      "\t\t<Locators_dvbt/>\n"
+      "\t</Locators>\n"
+      "\t<Tunerequests>\n"
+      "\t\t<Tunerequests_tv_analog/>\n"
+      "\t\t<Tunerequests_dab/>\n"
+      "\t\t<Tunerequests_atsc/>\n"
+      "\t\t<Tunerequests_dvbc/>\n"
+      "\t\t<Tunerequests_dvbs>\n"
+      "\t\t\t<Tunerequest_dvbs Key=\"3\" LocatorKey=\"2\" Name=\"Kultur &amp; &quot;Mehr&quot;\" OriginalName=\"Kultur &amp; &quot;Mehr&quot;\" ProviderName=\"\" LogoName=\"default\" LogoDir=\"default\" Language=\"---\" IsoLanguage=\"---\" Active=\"2\" ServiceType=\"2\" VideoFormat=\"-2\" AudioFormat=\"-2\" VideoType=\"-2\" LastSeen=\"-2\" SignalStrength=\"90\" Seconds=\"0\" HasLogicalChannelInfo=\"0\" VisibleService=\"0\" LogicalChannelNumber=\"0\" SortChannelNumber=\"0\" BroadcasterId=\"0\" LumoID=\"0\" IdWst830Fmt1=\"0\" IdWst830Fmt2=\"0\" IdWstX26=\"0\" IdVpsCni=\"0\" IdDabEid=\"0\" IdDabSid=\"0\" IdDabScid=\"0\" ONID=\"1\" SID=\"1\" TSID=\"1101\">\n"
+      "\t\t\t\t<Substreams>\n"
+      "\t\t\t\t\t<Substream Category=\"1\" SubCategory=\"65537\" StreamId=\"101\" VideoId=\"101\" Language=\"0\" Selection=\"0\" HasSpecialInfo=\"0\"/>\n"
+      "\t\t\t\t\t<Substream Category=\"2\" SubCategory=\"131073\" StreamId=\"102\" VideoId=\"101\" Language=\"1031\" Selection=\"0\" HasSpecialInfo=\"1\"><Audio IsDual=\"0\" IsStereo=\"1\" Type=\"0\"/></Substream>\n"
+      "\t\t\t\t</Substreams>\n"
+      "\t\t\t</Tunerequest_dvbs>\n"
+      "\t\t</Tunerequests_dvbs>\n"
+      "\t\t<Tunerequests_dvbt/>\n"
+      "\t</Tunerequests>\n"
+      "</ChannelDatabase>\n";
+  CRVChannelParser_Xml parser;
+  std::string text;
+  ASSERT_EQ(parser.SaveDatabaseToText(&db, text), 0);
+  EXPECT_EQ(text, expected);
+  ASSERT_EQ(db.SaveToFile(0, Path("layout.xml").c_str()), 0);
+  EXPECT_EQ(testsupport::ReadFile(Path("layout.xml")), expected);
 }
 
 TEST_F(XmlFormat, ConversionWithJsonKeepsWhatJsonCarries) {
