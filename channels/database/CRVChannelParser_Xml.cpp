@@ -726,7 +726,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
              r.seen[2]);
   if (dropped.empty()) return RVCH_OK;
   m_report.error =
-      std::string(sourceName) + ": left out every " + dropped + " record because one could not be read:" + failures;
+      std::string(sourceName) + ": left out every " + dropped + " record because one could not be read" + failures;
   TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
              m_report.error.c_str());
   return RVCH_E_PARSE;
