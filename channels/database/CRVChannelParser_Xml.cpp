@@ -5,11 +5,13 @@
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
+#include "support/xml/CRVXmlStreamWriter.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,24 +38,16 @@ constexpr SystemNames kSystems[] = {RV_SYSTEM(RVDVR_MEDIATYPE_TV_ANALOG, "TV-ANA
                                     RV_SYSTEM(RVDVR_MEDIATYPE_DVBT, "DVB-T", "dvbt")};
 #undef RV_SYSTEM
 
-constexpr const char* kTemplate =
-    "<?xml version=\"1.0\"?>\n"
-    "<ChannelDatabase>\n"
-    "\t<Tuningspaces>\n"
-    "\t\t<Tuningspaces_tv_analog/>\n\t\t<Tuningspaces_dab/>\n\t\t<Tuningspaces_atsc/>\n"
-    "\t\t<Tuningspaces_dvbc/>\n\t\t<Tuningspaces_dvbs/>\n\t\t<Tuningspaces_dvbt/>\n"
-    "\t</Tuningspaces>\n"
-    "\t<Locators>\n"
-    "\t\t<Locators_tv_analog/>\n\t\t<Locators_dab/>\n\t\t<Locators_atsc/>\n"
-    "\t\t<Locators_dvbc/>\n\t\t<Locators_dvbs/>\n\t\t<Locators_dvbt/>\n"
-    "\t</Locators>\n"
-    "\t<Tunerequests>\n"
-    "\t\t<Tunerequests_tv_analog/>\n\t\t<Tunerequests_dab/>\n\t\t<Tunerequests_atsc/>\n"
-    "\t\t<Tunerequests_dvbc/>\n\t\t<Tunerequests_dvbs/>\n\t\t<Tunerequests_dvbt/>\n"
-    "\t</Tunerequests>\n"
-    "</ChannelDatabase>\n";
+// Attribute and element names are short: comparing them in line beats a call per name.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
 
-bool NameIs(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool NameIs(pugi::xml_node node, const char* name) { return SameName(node.name(), name); }
 
 // Finds attribute names in a table written in file order: a file written by us
 // meets them in that order, so the next expected name is tried first.
@@ -63,9 +57,9 @@ public:
   explicit AttributeNames(const char* const (&names)[N]) : m_names(names), m_count(N) {}
 
   int Find(const char* name) {
-    if (m_next < m_count && std::strcmp(m_names[m_next], name) == 0) return static_cast<int>(m_next++);
+    if (m_next < m_count && SameName(m_names[m_next], name)) return static_cast<int>(m_next++);
     for (std::size_t i = 0; i < m_count; ++i) {
-      if (std::strcmp(m_names[i], name) == 0) {
+      if (SameName(m_names[i], name)) {
         m_next = i + 1;
         return static_cast<int>(i);
       }
@@ -255,25 +249,27 @@ void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
                                                         : nullptr;
   if (part == nullptr) return;
   const pugi::xml_node p = e.child(part);
-  if (!p) return;
-  auto value = [&p](const char* name) { return Decimal(p.attribute(name).value()); };
-  switch (s.Category) {
-    case RV_STREAM_AUDIO:
-      s.Audio.IsDual = static_cast<std::uint8_t>(value("IsDual"));
-      s.Audio.IsStereo = static_cast<std::uint8_t>(value("IsStereo"));
-      s.Audio.Type = value("Type");
-      break;
-    case RV_STREAM_SUBTITLE:
-      s.Subtitle.Type = value("Type");
-      s.Subtitle.AncillaryPageId = static_cast<std::uint16_t>(value("AncillaryPageId"));
-      s.Subtitle.CompositionPageId = static_cast<std::uint16_t>(value("CompositionPageId"));
-      break;
-    default:
-      s.Teletext.HearingImpairedPage = static_cast<std::uint16_t>(value("HearingImpairedPage"));
-      s.Teletext.IndexPage = static_cast<std::uint16_t>(value("IndexPage"));
-      s.Teletext.SchedulePage = static_cast<std::uint16_t>(value("SchedulePage"));
-      s.Teletext.SubtitlePage = static_cast<std::uint16_t>(value("SubtitlePage"));
-      break;
+  for (const pugi::xml_attribute a : p.attributes()) {
+    const char* n = a.name();
+    const std::int32_t v = Decimal(a.value());
+    switch (s.Category) {
+      case RV_STREAM_AUDIO:
+        if (SameName(n, "IsDual")) s.Audio.IsDual = static_cast<std::uint8_t>(v);
+        else if (SameName(n, "IsStereo")) s.Audio.IsStereo = static_cast<std::uint8_t>(v);
+        else if (SameName(n, "Type")) s.Audio.Type = v;
+        break;
+      case RV_STREAM_SUBTITLE:
+        if (SameName(n, "Type")) s.Subtitle.Type = v;
+        else if (SameName(n, "AncillaryPageId")) s.Subtitle.AncillaryPageId = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "CompositionPageId")) s.Subtitle.CompositionPageId = static_cast<std::uint16_t>(v);
+        break;
+      default:
+        if (SameName(n, "HearingImpairedPage")) s.Teletext.HearingImpairedPage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "IndexPage")) s.Teletext.IndexPage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "SchedulePage")) s.Teletext.SchedulePage = static_cast<std::uint16_t>(v);
+        else if (SameName(n, "SubtitlePage")) s.Teletext.SubtitlePage = static_cast<std::uint16_t>(v);
+        break;
+    }
   }
 }
 
@@ -368,11 +364,31 @@ private:
   bool m_sameBytes;
 };
 
+std::int32_t TypeOf(const CRVTuningspace& r) { return r.SystemType; }
+std::int32_t TypeOf(const CRVLocator& r) { return r.SystemType; }
+std::int32_t TypeOf(const CRVTunerequest& r) { return r.MediaType; }
+
+// Records of one system stay among themselves: a key another system's record
+// has, or a parent of another system, would tie the systems together, and
+// leaving one of them out would tear the other apart.
+template <typename Map, typename Record>
+const char* OtherSystem(const Map& map, const Record& record) {
+  const auto same = map.find(record.Key);
+  return same != map.end() && TypeOf(same->second) != TypeOf(record) ? "its key is a record's of another system"
+                                                                        : nullptr;
+}
+template <typename ParentMap>
+const char* ParentOfOtherSystem(const ParentMap& parents, std::uint64_t parentKey, std::int32_t type) {
+  const auto parent = parents.find(parentKey);
+  return parent != parents.end() && TypeOf(parent->second) != type ? "its parent is of another system" : nullptr;
+}
+
 // Reads one system's records of one level; false at the first record that could
 // not be added (the report says which).
-template <typename Record, typename Read, typename Add>
+template <typename Record, typename Map, typename Read, typename Admit, typename Add>
 bool ReadSection(pugi::xml_node section, const char* systemName, const char* recordName, std::int32_t type,
-                 int level, Read read, Add add, RVLoadReport& report, const Places& places) {
+                 int level, const Map& map, Read read, Admit admit, Add add, RVLoadReport& report,
+                 const Places& places) {
   const pugi::xml_node system = section.child(systemName);
   std::size_t index = 0;
   for (pugi::xml_node e = system.first_child(); e; e = e.next_sibling()) {
@@ -385,14 +401,22 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
                                 "\": no key, one is made for it");
     }
     std::uint64_t key = 0;
-    const int hr = add(record, key);
+    const char* refused = admit(record);
+    const std::size_t before = map.size();
+    const int hr = refused == nullptr ? add(record, key) : RVCH_E_FAIL;
     if (hr != RVCH_OK) {
       if (level == 2) TracePrint(2, RVDEBUG_CTX_CHANNELDB, "AddTuneReqeuest(%s) FAILED\n", record.Name.c_str());
       report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() + "\": " +
-                                (hr == RVCH_E_INVALID ? "not valid" : RV_ChannelResultText(hr)));
+                                (refused != nullptr      ? refused
+                                 : hr == RVCH_E_INVALID ? "not valid"
+                                                        : RV_ChannelResultText(hr)));
       return false;
     }
     ++report.added[level];
+    if (map.size() == before) {
+      report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() +
+                                "\": replaces an earlier record with the same key");
+    }
     ++index;
   }
   return true;
@@ -407,208 +431,219 @@ void DropSystem(CRVChannelDatabase* db, std::int32_t type) {
 
 // --- writing -----------------------------------------------------------------
 
-// Each record on a line of its own, so that the file stays readable.
-constexpr const char* kRecordIndent = "\n\t\t\t";
-constexpr const char* kSystemEndIndent = "\n\t\t";
-
-class RecordWriter {
-public:
-  RecordWriter(const RVXmlDocument& doc, const RVXmlNode& system, const char* recordName)
-      : m_doc(doc), m_system(system), m_recordName(recordName) {}
-  ~RecordWriter() {
-    if (m_any) CRVXml::AddTextNode(m_system, m_doc, kSystemEndIndent);
-  }
-  RecordWriter(const RecordWriter&) = delete;
-  RecordWriter& operator=(const RecordWriter&) = delete;
-
-  // The new record element; none when the document could not take it.
-  RVXmlNode Add() {
-    m_any = true;
-    if (!CRVXml::AddTextNode(m_system, m_doc, kRecordIndent)) return {};
-    return CRVXml::AddChildNode(m_system, m_doc, m_recordName);
-  }
-
-private:
-  const RVXmlDocument& m_doc;
-  RVXmlNode m_system;
-  const char* m_recordName;
-  bool m_any = false;
-};
-
-bool WriteTuningspace(const RVXmlNode& e, const CRVTuningspace& ts) {
-  bool ok = CRVXml::AppendPropUInt64(e, "Key", ts.Key) && CRVXml::AppendPropString(e, "Name", ts.Name.c_str());
+// The layout the document has: each record on a line of its own, its substreams
+// on lines below it, so that the file stays readable.
+void WriteTuningspace(CRVXmlStreamWriter& w, const CRVTuningspace& ts) {
+  w.AttributeUInt64("Key", ts.Key);
+  w.Attribute("Name", ts.Name.str());
   if (ts.SystemType == RVDVR_MEDIATYPE_ATSC) {
-    ok = ok && CRVXml::AppendPropInt(e, "MaxMinorChannel", ts.Atsc.MaxMinorChannel) &&
-         CRVXml::AppendPropInt(e, "MaxPhysicalChannel", ts.Atsc.MaxPhysicalChannel) &&
-         CRVXml::AppendPropInt(e, "MinMinorChannel", ts.Atsc.MinMinorChannel) &&
-         CRVXml::AppendPropInt(e, "MinPhysicalChannel", ts.Atsc.MinPhysicalChannel);
+    w.Attribute("MaxMinorChannel", ts.Atsc.MaxMinorChannel);
+    w.Attribute("MaxPhysicalChannel", ts.Atsc.MaxPhysicalChannel);
+    w.Attribute("MinMinorChannel", ts.Atsc.MinMinorChannel);
+    w.Attribute("MinPhysicalChannel", ts.Atsc.MinPhysicalChannel);
   } else if (ts.SystemType == RVDVR_MEDIATYPE_DVBS) {
-    ok = ok && CRVXml::AppendPropInt(e, "OrbitalPosition", ts.DvbS.OrbitalPosition) &&
-         CRVXml::AppendPropInt(e, "LowBandFreqKHz", ts.DvbS.LowBandFreqKHz) &&
-         CRVXml::AppendPropInt(e, "HighBandFreqKHz", ts.DvbS.HighBandFreqKHz) &&
-         CRVXml::AppendPropInt(e, "SwitchFreqKHz", ts.DvbS.SwitchFreqKHz) &&
-         CRVXml::AppendPropInt(e, "DiseqcOption", ts.DvbS.DiseqcOption) &&
-         CRVXml::AppendPropInt(e, "DiseqcPosition", ts.DvbS.DiseqcPosition);
+    w.Attribute("OrbitalPosition", ts.DvbS.OrbitalPosition);
+    w.Attribute("LowBandFreqKHz", ts.DvbS.LowBandFreqKHz);
+    w.Attribute("HighBandFreqKHz", ts.DvbS.HighBandFreqKHz);
+    w.Attribute("SwitchFreqKHz", ts.DvbS.SwitchFreqKHz);
+    w.Attribute("DiseqcOption", ts.DvbS.DiseqcOption);
+    w.Attribute("DiseqcPosition", ts.DvbS.DiseqcPosition);
   }
-  return ok;
+  w.CloseEmpty();
 }
 
-bool WriteLocator(const RVXmlNode& e, const CRVLocator& loc) {
-  bool ok = CRVXml::AppendPropUInt64(e, "Key", loc.Key) &&
-            CRVXml::AppendPropUInt64(e, "TuningspaceKey", loc.TuningspaceKey) &&
-            CRVXml::AppendPropString(e, "Name", loc.Name.c_str());
+void WriteLocator(CRVXmlStreamWriter& w, const CRVLocator& loc) {
+  w.AttributeUInt64("Key", loc.Key);
+  w.AttributeUInt64("TuningspaceKey", loc.TuningspaceKey);
+  w.Attribute("Name", loc.Name.str());
   const RV_LOCATOR_PARAMS& p = loc.Params;
-  auto put = [&e, &ok](const char* name, std::int32_t value) { ok = ok && CRVXml::AppendPropInt(e, name, value); };
   switch (loc.SystemType) {
     case RVDVR_MEDIATYPE_TV_ANALOG:
-      put("CarrierFrequency", p.Analog.CarrierFrequency);
-      put("CountryCode", p.Analog.CountryCode);
+      w.Attribute("CarrierFrequency", p.Analog.CarrierFrequency);
+      w.Attribute("CountryCode", p.Analog.CountryCode);
       break;
     case RVDVR_MEDIATYPE_DAB_TDMB:
-      put("CarrierFrequency", p.Dab.CarrierFrequency);
-      put("Channel", p.Dab.Channel);
+      w.Attribute("CarrierFrequency", p.Dab.CarrierFrequency);
+      w.Attribute("Channel", static_cast<std::int32_t>(p.Dab.Channel));
       break;
     case RVDVR_MEDIATYPE_ATSC:
-      put("CarrierFrequency", p.Atsc.CarrierFrequency);
-      put("TSID", p.Atsc.TSID);
-      put("PhysicalChannel", p.Atsc.PhysicalChannel);
-      put("SymbolRate", p.Atsc.SymbolRate);
-      put("InnerFECRate", p.Atsc.InnerFECRate);
+      w.Attribute("CarrierFrequency", p.Atsc.CarrierFrequency);
+      w.Attribute("TSID", p.Atsc.TSID);
+      w.Attribute("PhysicalChannel", p.Atsc.PhysicalChannel);
+      w.Attribute("SymbolRate", p.Atsc.SymbolRate);
+      w.Attribute("InnerFECRate", p.Atsc.InnerFECRate);
       break;
     case RVDVR_MEDIATYPE_DVBC:
-      put("CarrierFrequency", p.DvbC.CarrierFrequency);
-      put("TSID", p.DvbC.TSID);
-      put("SymbolRate", p.DvbC.SymbolRate);
-      put("Modulation", p.DvbC.Modulation);
+      w.Attribute("CarrierFrequency", p.DvbC.CarrierFrequency);
+      w.Attribute("TSID", p.DvbC.TSID);
+      w.Attribute("SymbolRate", p.DvbC.SymbolRate);
+      w.Attribute("Modulation", p.DvbC.Modulation);
       break;
     case RVDVR_MEDIATYPE_DVBS:
-      put("CarrierFrequency", p.DvbS.CarrierFrequency);
-      put("TSID", p.DvbS.TSID);
-      put("SymbolRate", p.DvbS.SymbolRate);
-      put("InnerFECRate", p.DvbS.InnerFECRate);
-      put("Polarisation", p.DvbS.Polarisation);
-      put("Modulation", p.DvbS.Modulation);
-      put("DeliverySystem", p.DvbS.DeliverySystem);
+      w.Attribute("CarrierFrequency", p.DvbS.CarrierFrequency);
+      w.Attribute("TSID", p.DvbS.TSID);
+      w.Attribute("SymbolRate", p.DvbS.SymbolRate);
+      w.Attribute("InnerFECRate", p.DvbS.InnerFECRate);
+      w.Attribute("Polarisation", p.DvbS.Polarisation);
+      w.Attribute("Modulation", p.DvbS.Modulation);
+      w.Attribute("DeliverySystem", p.DvbS.DeliverySystem);
       break;
     case RVDVR_MEDIATYPE_DVBT:
-      put("CarrierFrequency", p.DvbT.CarrierFrequency);
-      put("TSID", p.DvbT.TSID);
-      put("Bandwidth", p.DvbT.Bandwidth);
+      w.Attribute("CarrierFrequency", p.DvbT.CarrierFrequency);
+      w.Attribute("TSID", p.DvbT.TSID);
+      w.Attribute("Bandwidth", p.DvbT.Bandwidth);
       break;
     default:
       break;
   }
-  return ok;
+  w.CloseEmpty();
 }
 
-bool WriteSubstreams(const RVXmlDocument& doc, const RVXmlNode& record, const RVSubstreamSlots& slots) {
-  if (!CRVXml::AddTextNode(record, doc, "\n\t\t\t\t")) return false;
-  const RVXmlNode streams = CRVXml::AddChildNode(record, doc, "Substreams");
-  if (!streams) return false;
-  bool ok = true;
-  bool any = false;
-  for (std::size_t i = 0; i < slots.StoredCount() && ok; ++i) {
-    const RV_SUBSTREAM& s = slots[i];
-    if (!s.Used()) continue;
-    any = true;
-    ok = CRVXml::AddTextNode(streams, doc, "\n\t\t\t\t\t");
-    const RVXmlNode e = ok ? CRVXml::AddChildNode(streams, doc, "Substream") : RVXmlNode();
-    auto put = [&ok](const RVXmlNode& n, const char* name, std::int32_t value) {
-      ok = ok && CRVXml::AppendPropInt(n, name, value);
-    };
-    ok = ok && static_cast<bool>(e);
-    put(e, "Category", s.Category);
-    put(e, "SubCategory", s.SubCategory);
-    put(e, "StreamId", s.StreamId);
-    put(e, "VideoId", s.VideoId);
-    put(e, "Language", s.Language);
-    put(e, "Selection", s.Selection);
-    put(e, "HasSpecialInfo", s.HasSpecialInfo);
-    const char* part = s.Category == RV_STREAM_AUDIO      ? "Audio"
-                       : s.Category == RV_STREAM_SUBTITLE ? "Subtitle"
-                       : s.Category == RV_STREAM_TELETEXT ? "Teletext"
-                                                          : nullptr;
-    if (part == nullptr || !ok) continue;
-    const RVXmlNode p = CRVXml::AddChildNode(e, doc, part);
-    ok = static_cast<bool>(p);
-    if (s.Category == RV_STREAM_AUDIO) {
-      put(p, "IsDual", s.Audio.IsDual);
-      put(p, "IsStereo", s.Audio.IsStereo);
-      put(p, "Type", s.Audio.Type);
-    } else if (s.Category == RV_STREAM_SUBTITLE) {
-      put(p, "Type", s.Subtitle.Type);
-      put(p, "AncillaryPageId", s.Subtitle.AncillaryPageId);
-      put(p, "CompositionPageId", s.Subtitle.CompositionPageId);
-    } else {
-      put(p, "HearingImpairedPage", s.Teletext.HearingImpairedPage);
-      put(p, "IndexPage", s.Teletext.IndexPage);
-      put(p, "SchedulePage", s.Teletext.SchedulePage);
-      put(p, "SubtitlePage", s.Teletext.SubtitlePage);
+void WriteSubstream(CRVXmlStreamWriter& w, const RV_SUBSTREAM& s) {
+  w.Raw("\n\t\t\t\t\t");
+  w.Start("Substream");
+  w.Attribute("Category", s.Category);
+  w.Attribute("SubCategory", s.SubCategory);
+  w.Attribute("StreamId", s.StreamId);
+  w.Attribute("VideoId", s.VideoId);
+  w.Attribute("Language", static_cast<std::int32_t>(s.Language));
+  w.Attribute("Selection", s.Selection);
+  w.Attribute("HasSpecialInfo", static_cast<std::int32_t>(s.HasSpecialInfo));
+  switch (s.Category) {
+    case RV_STREAM_AUDIO:
+      w.CloseStart();
+      w.Start("Audio");
+      w.Attribute("IsDual", static_cast<std::int32_t>(s.Audio.IsDual));
+      w.Attribute("IsStereo", static_cast<std::int32_t>(s.Audio.IsStereo));
+      w.Attribute("Type", s.Audio.Type);
+      break;
+    case RV_STREAM_SUBTITLE:
+      w.CloseStart();
+      w.Start("Subtitle");
+      w.Attribute("Type", s.Subtitle.Type);
+      w.Attribute("AncillaryPageId", static_cast<std::int32_t>(s.Subtitle.AncillaryPageId));
+      w.Attribute("CompositionPageId", static_cast<std::int32_t>(s.Subtitle.CompositionPageId));
+      break;
+    case RV_STREAM_TELETEXT:
+      w.CloseStart();
+      w.Start("Teletext");
+      w.Attribute("HearingImpairedPage", static_cast<std::int32_t>(s.Teletext.HearingImpairedPage));
+      w.Attribute("IndexPage", static_cast<std::int32_t>(s.Teletext.IndexPage));
+      w.Attribute("SchedulePage", static_cast<std::int32_t>(s.Teletext.SchedulePage));
+      w.Attribute("SubtitlePage", static_cast<std::int32_t>(s.Teletext.SubtitlePage));
+      break;
+    default:
+      w.CloseEmpty();
+      return;
+  }
+  w.CloseEmpty();
+  w.End("Substream");
+}
+
+void WriteTunerequest(CRVXmlStreamWriter& w, const CRVTunerequest& t, const char* recordName) {
+  w.AttributeUInt64("Key", t.Key);
+  w.AttributeUInt64("LocatorKey", t.LocatorKey);
+  w.Attribute("Name", t.Name.str());
+  w.Attribute("OriginalName", t.OriginalName.str());
+  w.Attribute("ProviderName", t.ProviderName.str());
+  w.Attribute("LogoName", t.LogoName.str());
+  w.Attribute("LogoDir", t.LogoDir.str());
+  w.Attribute("Language", t.Language.str());
+  w.Attribute("IsoLanguage", t.IsoLanguage.str());
+  w.Attribute("Active", t.Active);
+  w.Attribute("ServiceType", t.ServiceType);
+  w.Attribute("VideoFormat", t.VideoFormat);
+  w.Attribute("AudioFormat", t.AudioFormat);
+  w.Attribute("VideoType", t.VideoType);
+  w.Attribute("LastSeen", LastSeenLow(t.LastSeen));
+  w.Attribute("SignalStrength", t.SignalStrength);
+  w.AttributeUInt64("Seconds", t.Seconds);
+  w.Attribute("HasLogicalChannelInfo", t.HasLogicalChannelInfo);
+  w.Attribute("VisibleService", t.VisibleService);
+  w.Attribute("LogicalChannelNumber", static_cast<std::int32_t>(t.LogicalChannelNumber));
+  w.Attribute("SortChannelNumber", static_cast<std::int32_t>(t.SortChannelNumber));
+  w.Attribute("BroadcasterId", static_cast<std::int32_t>(t.BroadcasterId));
+  w.AttributeUInt64("LumoID", t.LumoID);
+  w.Attribute("IdWst830Fmt1", static_cast<std::int32_t>(t.IdWst830Fmt1));
+  w.Attribute("IdWst830Fmt2", static_cast<std::int32_t>(t.IdWst830Fmt2));
+  w.Attribute("IdWstX26", static_cast<std::int32_t>(t.IdWstX26));
+  w.Attribute("IdVpsCni", static_cast<std::int32_t>(t.IdVpsCni));
+  w.Attribute("IdDabEid", static_cast<std::int32_t>(t.IdDabEid));
+  w.Attribute("IdDabSid", static_cast<std::int32_t>(t.IdDabSid));
+  w.Attribute("IdDabScid", static_cast<std::int32_t>(t.IdDabScid));
+  w.Attribute("ONID", static_cast<std::int32_t>(t.ONID));
+  w.Attribute("SID", static_cast<std::int32_t>(t.SID));
+  w.Attribute("TSID", static_cast<std::int32_t>(t.TSID));
+  if (t.MediaType == RVDVR_MEDIATYPE_TV_ANALOG) w.Attribute("CarrierFrequency", t.Params.Analog.CarrierFrequency);
+  if (t.MediaType == RVDVR_MEDIATYPE_ATSC) {
+    w.Attribute("Channel", t.Params.Atsc.Channel);
+    w.Attribute("MinorChannel", t.Params.Atsc.MinorChannel);
+  }
+  w.CloseStart();
+  w.Raw("\n\t\t\t\t");
+  w.Start("Substreams");
+  if (t.Substreams.UsedCount() == 0) {
+    w.CloseEmpty();
+  } else {
+    w.CloseStart();
+    for (std::size_t i = 0; i < t.Substreams.StoredCount(); ++i) {
+      if (t.Substreams[i].Used()) WriteSubstream(w, t.Substreams[i]);
+    }
+    w.Raw("\n\t\t\t\t");
+    w.End("Substreams");
+  }
+  w.Raw("\n\t\t\t");
+  w.End(recordName);
+}
+
+// One section: per system its element, holding that system's records in key
+// order (one pass over the map sorts them by system).
+template <typename Map, typename Write>
+void WriteSection(CRVXmlStreamWriter& w, const char* sectionName, const char* SystemNames::*systemName,
+                  const char* SystemNames::*recordName, const Map& map, Write write) {
+  using Record = typename Map::mapped_type;
+  std::vector<const Record*> bySystem[std::size(kSystems)];
+  for (const auto& [key, record] : map) {
+    const std::int32_t type = TypeOf(record);
+    if (type >= RVDVR_MEDIATYPE_TV_ANALOG && type <= RVDVR_MEDIATYPE_DVBT) {
+      bySystem[static_cast<std::size_t>(type - RVDVR_MEDIATYPE_TV_ANALOG)].push_back(&record);
     }
   }
-  if (ok && any) ok = CRVXml::AddTextNode(streams, doc, "\n\t\t\t\t");
-  return ok && CRVXml::AddTextNode(record, doc, kRecordIndent);
+  w.Raw("\t");
+  w.Start(sectionName);
+  w.CloseStart();
+  w.Raw("\n");
+  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+    w.Raw("\t\t");
+    w.Start(kSystems[i].*systemName);
+    if (bySystem[i].empty()) {
+      w.CloseEmpty();
+    } else {
+      w.CloseStart();
+      for (const Record* record : bySystem[i]) {
+        w.Raw("\n\t\t\t");
+        w.Start(kSystems[i].*recordName);
+        write(w, *record, kSystems[i].*recordName);
+      }
+      w.Raw("\n\t\t");
+      w.End(kSystems[i].*systemName);
+    }
+    w.Raw("\n");
+  }
+  w.Raw("\t");
+  w.End(sectionName);
+  w.Raw("\n");
 }
 
-bool WriteTunerequest(const RVXmlDocument& doc, const RVXmlNode& e, const CRVTunerequest& t) {
-  bool ok = true;
-  auto text = [&e, &ok](const char* name, const char* value) { ok = ok && CRVXml::AppendPropString(e, name, value); };
-  auto num = [&e, &ok](const char* name, std::int32_t value) { ok = ok && CRVXml::AppendPropInt(e, name, value); };
-  auto u64 = [&e, &ok](const char* name, std::uint64_t value) { ok = ok && CRVXml::AppendPropUInt64(e, name, value); };
-  u64("Key", t.Key);
-  u64("LocatorKey", t.LocatorKey);
-  text("Name", t.Name.c_str());
-  text("OriginalName", t.OriginalName.c_str());
-  text("ProviderName", t.ProviderName.c_str());
-  text("LogoName", t.LogoName.c_str());
-  text("LogoDir", t.LogoDir.c_str());
-  text("Language", t.Language.c_str());
-  text("IsoLanguage", t.IsoLanguage.c_str());
-  num("Active", t.Active);
-  num("ServiceType", t.ServiceType);
-  num("VideoFormat", t.VideoFormat);
-  num("AudioFormat", t.AudioFormat);
-  num("VideoType", t.VideoType);
-  num("LastSeen", LastSeenLow(t.LastSeen));
-  num("SignalStrength", t.SignalStrength);
-  u64("Seconds", t.Seconds);
-  num("HasLogicalChannelInfo", t.HasLogicalChannelInfo);
-  num("VisibleService", t.VisibleService);
-  num("LogicalChannelNumber", t.LogicalChannelNumber);
-  num("SortChannelNumber", t.SortChannelNumber);
-  num("BroadcasterId", static_cast<std::int32_t>(t.BroadcasterId));
-  u64("LumoID", t.LumoID);
-  num("IdWst830Fmt1", t.IdWst830Fmt1);
-  num("IdWst830Fmt2", t.IdWst830Fmt2);
-  num("IdWstX26", t.IdWstX26);
-  num("IdVpsCni", t.IdVpsCni);
-  num("IdDabEid", static_cast<std::int32_t>(t.IdDabEid));
-  num("IdDabSid", static_cast<std::int32_t>(t.IdDabSid));
-  num("IdDabScid", static_cast<std::int32_t>(t.IdDabScid));
-  num("ONID", t.ONID);
-  num("SID", t.SID);
-  num("TSID", t.TSID);
-  if (t.MediaType == RVDVR_MEDIATYPE_TV_ANALOG) num("CarrierFrequency", t.Params.Analog.CarrierFrequency);
-  if (t.MediaType == RVDVR_MEDIATYPE_ATSC) {
-    num("Channel", t.Params.Atsc.Channel);
-    num("MinorChannel", t.Params.Atsc.MinorChannel);
-  }
-  return ok && WriteSubstreams(doc, e, t.Substreams);
-}
-
-// Appends every record of TYPE under its system element, in key order.
-template <typename Map, typename TypeOf, typename Write>
-bool WriteSystem(const RVXmlDocument& doc, const RVXmlNode& section, const char* systemName, const char* recordName,
-                 std::int32_t type, const Map& map, TypeOf typeOf, Write write) {
-  const RVXmlNode system = CRVXml::GetChildNode(section, systemName);
-  if (!system) return false;
-  RecordWriter records(doc, system, recordName);
-  for (const auto& [key, record] : map) {
-    if (typeOf(record) != type) continue;
-    const RVXmlNode e = records.Add();
-    if (!e || !write(e, record)) return false;
-  }
-  return true;
+void WriteDatabase(CRVXmlStreamWriter& w, const CRVChannelDatabase& db) {
+  w.Raw("<?xml version=\"1.0\"?>\n<ChannelDatabase>\n");
+  WriteSection(w, "Tuningspaces", &SystemNames::tuningspaces, &SystemNames::tuningspace, db.Tuningspaces,
+               [](CRVXmlStreamWriter& out, const CRVTuningspace& r, const char*) { WriteTuningspace(out, r); });
+  WriteSection(w, "Locators", &SystemNames::locators, &SystemNames::locator, db.Locators,
+               [](CRVXmlStreamWriter& out, const CRVLocator& r, const char*) { WriteLocator(out, r); });
+  WriteSection(w, "Tunerequests", &SystemNames::tunerequests, &SystemNames::tunerequest, db.Tunerequests,
+               WriteTunerequest);
+  w.Raw("</ChannelDatabase>\n");
 }
 
 } // namespace
@@ -632,7 +667,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
   if (database == nullptr) return RVCH_E_ARGUMENT;
   if (sourceName == nullptr) sourceName = "";
   std::string error;
-  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error);
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
   const RVXmlNode root = doc ? doc.DocumentElement() : RVXmlNode();
   if (!root || root.Name() != "ChannelDatabase") {
     m_report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : error);
@@ -657,18 +692,28 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
     const std::int32_t type = sys.type;
     const bool ok =
         ReadSection<CRVTuningspace>(
-            sections[0], sys.tuningspaces, sys.tuningspace, type, 0,
+            sections[0], sys.tuningspaces, sys.tuningspace, type, 0, db->Tuningspaces,
             [type](pugi::xml_node e, CRVTuningspace& r) {
               r.Init(type, 1);
               ReadTuningspace(e, r);
             },
+            [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
             [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(&r, &k); }, m_report, places) &&
         ReadSection<CRVLocator>(
-            sections[1], sys.locators, sys.locator, type, 1, [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
+            sections[1], sys.locators, sys.locator, type, 1, db->Locators,
+            [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
+            [db, type](const CRVLocator& r) {
+              const char* other = OtherSystem(db->Locators, r);
+              return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
+            },
             [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(&r, &k); }, m_report, places) &&
         ReadSection<CRVTunerequest>(
-            sections[2], sys.tunerequests, sys.tunerequest, type, 2,
+            sections[2], sys.tunerequests, sys.tunerequest, type, 2, db->Tunerequests,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
+            [db, type](const CRVTunerequest& r) {
+              const char* other = OtherSystem(db->Tunerequests, r);
+              return other != nullptr ? other : ParentOfOtherSystem(db->Locators, r.LocatorKey, type);
+            },
             [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(&r, &k); }, m_report, places);
     if (ok) continue;
     DropSystem(database, type);
@@ -681,7 +726,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
              r.seen[2]);
   if (dropped.empty()) return RVCH_OK;
   m_report.error =
-      std::string(sourceName) + ": left out every " + dropped + " record because one could not be read:" + failures;
+      std::string(sourceName) + ": left out every " + dropped + " record because one could not be read" + failures;
   TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
              m_report.error.c_str());
   return RVCH_E_PARSE;
@@ -689,75 +734,32 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
 
 int CRVChannelParser_Xml::SaveDatabaseToText(const CRVChannelDatabase* database, std::string& text) {
   if (database == nullptr) return RVCH_E_ARGUMENT;
-  const RVXmlDocument doc = CRVXml::LoadXmlText(kTemplate);
-  const RVXmlNode root = doc ? CRVXml::SelectSingleNode(doc, "ChannelDatabase") : RVXmlNode();
-  if (!root) return RVCH_E_FAIL;
-  const RVXmlNode tuningspaces = CRVXml::GetChildNode(root, "Tuningspaces");
-  const RVXmlNode locators = CRVXml::GetChildNode(root, "Locators");
-  const RVXmlNode tunerequests = CRVXml::GetChildNode(root, "Tunerequests");
-  for (const SystemNames& sys : kSystems) {
-    const bool ok =
-        WriteSystem(doc, tuningspaces, sys.tuningspaces, sys.tuningspace, sys.type, database->Tuningspaces,
-                    [](const CRVTuningspace& r) { return r.SystemType; }, WriteTuningspace) &&
-        WriteSystem(doc, locators, sys.locators, sys.locator, sys.type, database->Locators,
-                    [](const CRVLocator& r) { return r.SystemType; }, WriteLocator) &&
-        WriteSystem(doc, tunerequests, sys.tunerequests, sys.tunerequest, sys.type, database->Tunerequests,
-                    [](const CRVTunerequest& r) { return r.MediaType; },
-                    [&doc](const RVXmlNode& e, const CRVTunerequest& t) { return WriteTunerequest(doc, e, t); });
-    if (!ok) return RVCH_E_FAIL;
-  }
-  return CRVXml::GetXmlText(doc, text) ? RVCH_OK : RVCH_E_FAIL;
+  CRVXmlStreamWriter w;
+  w.OpenText();
+  WriteDatabase(w, *database);
+  w.Commit();
+  text = w.Text();
+  return RVCH_OK;
 }
 
 int CRVChannelParser_Xml::SaveDatabaseInternal(const char* fileName, const CRVChannelDatabase* database) {
   CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::SaveDatabaseInternal", fileName);
   if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
-  std::string text;
-  if (const int hr = SaveDatabaseToText(database, text); hr != RVCH_OK) {
-    m_report.error = std::string(fileName) + ": the document could not be built";
-    return hr;
-  }
   std::string error;
   platform::files::FileAttributeGuard guard(fileName);
-  if (!platform::files::WriteFileAtomic(fileName, text, 0666, &error)) {
+  CRVXmlStreamWriter w;
+  bool ok = w.OpenFile(fileName, &error);
+  if (ok) {
+    WriteDatabase(w, *database);
+    ok = w.Commit(&error);
+  }
+  if (!ok) {
     m_report.error = std::string(fileName) + ": " + error;
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::SaveDatabaseInternal",
                m_report.error.c_str());
     return RVCH_E_FILE;
   }
   return RVCH_OK;
-}
-
-int CRVChannelParser_Xml::CreateEmptyDatabaseFile(const char* path) {
-  if (path == nullptr || *path == '\0') return RVCH_E_ARGUMENT;
-  if (platform::files::Exists(path)) return RVCH_E_FILE;
-  static constexpr const char* kSuffixes[] = {"tv_analog", "radio_analog", "dab", "atsc", "dvbc", "dvbs", "dvbt"};
-  static constexpr const char* kSections[] = {"Tuningspaces", "Locators", "Tunerequests"};
-  static constexpr std::size_t kWidth = 69;
-  std::string text;
-  auto line = [&text](std::string l) {
-    l.resize(std::max(l.size(), kWidth), ' ');
-    text += l + "\r\n";
-  };
-  line("<?xml version=\"1.0\"?>");
-  line("<ChannelDatabase>");
-  for (const char* section : kSections) {
-    line(std::string(4, ' ') + "<" + section + ">");
-    for (const char* suffix : kSuffixes) {
-      const std::string name = std::string(section) + "_" + suffix;
-      line(std::string(8, ' ') + "<" + name + "></" + name + ">");
-    }
-    line(std::string(4, ' ') + "</" + section + ">");
-  }
-  line("</ChannelDatabase>");
-  std::string bytes = "\xFF\xFE";
-  for (const char c : text) {
-    bytes.push_back(c);
-    bytes.push_back('\0');
-  }
-  // Linked to the path when complete: an existing file is never replaced, and
-  // the path never holds half a file.
-  return PlaceNewFile(path, bytes) ? RVCH_OK : RVCH_E_FILE;
 }
 
 int CRVChannelParser_Xml::LoadChannellistsInternal(const char*, CRVChannellist*, int) { return RVCH_E_NOT_SUPPORTED; }

@@ -32,6 +32,9 @@ public:
   // An empty database file: UTF-16LE with byte order mark, every line padded to
   // a fixed width. 0; -1 without path; -2 when the file exists or cannot be made.
   static int CreateEmptyDatabaseFile(const char* path);
+  // An empty channel list file with its name and country, written like the
+  // empty database file. 0; -1 without path; -2 when it exists or cannot be made.
+  static int CreateEmptyChannellistFile(const char* path, const char* listName, const char* country);
 
   const std::string& LastError() const { return m_report.error; }
 };

@@ -141,7 +141,7 @@ int CRVChannelParser_Xml::LoadChannellistFromData(std::string_view bytes, const 
   if (list == nullptr) return RVCH_E_ARGUMENT;
   if (sourceName == nullptr) sourceName = "";
   std::string error;
-  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error);
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
   const RVXmlNode root = doc ? doc.DocumentElement() : RVXmlNode();
   if (!root || root.Name() != "Channellist") {
     m_report.error = std::string(sourceName) + ": " + (doc ? "the root element is not Channellist" : error);

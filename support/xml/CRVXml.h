@@ -37,8 +37,11 @@ public:
   // reason and position.
   static RVXmlDocument LoadXmlText(std::string_view text, std::string* error = nullptr);
   // Parses the bytes of a file: a byte-order mark, else a Windows-1252 or
-  // Latin-1 declaration, decides the encoding; UTF-8 otherwise.
-  static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr);
+  // Latin-1 declaration, decides the encoding; UTF-8 otherwise. keepWhitespace
+  // false leaves out whitespace-only text (indentation), for documents that are
+  // only read: a large file parses faster and takes less memory.
+  static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr,
+                                   bool keepWhitespace = true);
   // The document as it is saved: UTF-8, whitespace as parsed, no re-indentation.
   static bool GetXmlText(const RVXmlDocument& doc, std::string& text);
 

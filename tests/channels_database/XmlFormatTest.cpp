@@ -155,6 +155,90 @@ TEST_F(XmlFormat, GeneratedDatabaseRoundTripKeepsEveryStoredField) {
   ASSERT_EQ(back.SaveToFile(0, Path("b.xml").c_str()), 0);
   EXPECT_EQ(testsupport::ReadFile(Path("a.xml")), testsupport::ReadFile(Path("b.xml")));
   EXPECT_FALSE(fs::exists(Path("a.xml.bak")));
+
+  // A save that fails at any step leaves the previous file as it was.
+  const std::string before = testsupport::ReadFile(Path("a.xml"));
+  CRVChannelDatabase smaller;
+  GenerateDatabase(smaller, {50, 2, false});
+  for (const platform::files::WriteStep step : {platform::files::WriteStep::CreateTemp, platform::files::WriteStep::Write,
+                                                platform::files::WriteStep::Sync, platform::files::WriteStep::Rename}) {
+    static platform::files::WriteStep s_failing;
+    s_failing = step;
+    platform::files::SetWriteFaultHookForTesting([](platform::files::WriteStep at) { return at == s_failing; });
+    EXPECT_EQ(smaller.SaveToFile(0, Path("a.xml").c_str()), -2) << static_cast<int>(step);
+    platform::files::SetWriteFaultHookForTesting(nullptr);
+    EXPECT_EQ(testsupport::ReadFile(Path("a.xml")), before);
+  }
+  CRVChannelDatabase still;
+  EXPECT_EQ(still.LoadFromFile(Path("a.xml").c_str(), 0), 0);
+  EXPECT_EQ(still.Tunerequests.size(), db.Tunerequests.size());
+}
+
+TEST_F(XmlFormat, WriterLayout) {
+  CRVChannelDatabase db;
+  const std::uint64_t space = AddSpace(db, RVDVR_MEDIATYPE_DVBS, 1);
+  const std::uint64_t locator = AddLoc(db, RVDVR_MEDIATYPE_DVBS, 2, space);
+  CRVTunerequest t = Service(RVDVR_MEDIATYPE_DVBS, 3, locator, "Kultur & \"Mehr\"");
+  *t.Substreams.At(0) = RV_SUBSTREAM{};
+  t.Substreams.At(0)->Category = RV_STREAM_VIDEO;
+  t.Substreams.At(0)->SubCategory = 0x10001;
+  t.Substreams.At(0)->StreamId = 101;
+  t.Substreams.At(0)->VideoId = 101;
+  RV_SUBSTREAM* audio = t.Substreams.At(1);
+  audio->Category = RV_STREAM_AUDIO;
+  audio->SubCategory = 0x20001;
+  audio->StreamId = 102;
+  audio->VideoId = 101;
+  audio->Language = 0x0407;
+  audio->HasSpecialInfo = 1;
+  audio->Audio = {1, 0, 0};
+  t.LastSeen = -2;
+  ASSERT_NE(AddService(db, t), RV_NO_KEY);
+  const std::string expected =
+      "<?xml version=\"1.0\"?>\n"
+      "<ChannelDatabase>\n"
+      "\t<Tuningspaces>\n"
+      "\t\t<Tuningspaces_tv_analog/>\n"
+      "\t\t<Tuningspaces_dab/>\n"
+      "\t\t<Tuningspaces_atsc/>\n"
+      "\t\t<Tuningspaces_dvbc/>\n"
+      "\t\t<Tuningspaces_dvbs>\n"
+      "\t\t\t<Tuningspace_dvbs Key=\"1\" Name=\"DVB-S\" OrbitalPosition=\"192\" LowBandFreqKHz=\"9750000\" HighBandFreqKHz=\"10600000\" SwitchFreqKHz=\"11700000\" DiseqcOption=\"0\" DiseqcPosition=\"0\"/>\n"
+      "\t\t</Tuningspaces_dvbs>\n"
+      "\t\t<Tuningspaces_dvbt/>\n"
+      "\t</Tuningspaces>\n"
+      "\t<Locators>\n"
+      "\t\t<Locators_tv_analog/>\n"
+      "\t\t<Locators_dab/>\n"
+      "\t\t<Locators_atsc/>\n"
+      "\t\t<Locators_dvbc/>\n"
+      "\t\t<Locators_dvbs>\n"
+      "\t\t\t<Locator_dvbs Key=\"2\" TuningspaceKey=\"1\" Name=\"\" CarrierFrequency=\"11494000\" TSID=\"1101\" SymbolRate=\"27500\" InnerFECRate=\"0\" Polarisation=\"1\" Modulation=\"27\" DeliverySystem=\"2\"/>\n"
+      "\t\t</Locators_dvbs>\n"
+      "\t\t<Locators_dvbt/>\n"
+      "\t</Locators>\n"
+      "\t<Tunerequests>\n"
+      "\t\t<Tunerequests_tv_analog/>\n"
+      "\t\t<Tunerequests_dab/>\n"
+      "\t\t<Tunerequests_atsc/>\n"
+      "\t\t<Tunerequests_dvbc/>\n"
+      "\t\t<Tunerequests_dvbs>\n"
+      "\t\t\t<Tunerequest_dvbs Key=\"3\" LocatorKey=\"2\" Name=\"Kultur &amp; &quot;Mehr&quot;\" OriginalName=\"Kultur &amp; &quot;Mehr&quot;\" ProviderName=\"\" LogoName=\"default\" LogoDir=\"default\" Language=\"---\" IsoLanguage=\"---\" Active=\"2\" ServiceType=\"2\" VideoFormat=\"-2\" AudioFormat=\"-2\" VideoType=\"-2\" LastSeen=\"-2\" SignalStrength=\"90\" Seconds=\"0\" HasLogicalChannelInfo=\"0\" VisibleService=\"0\" LogicalChannelNumber=\"0\" SortChannelNumber=\"0\" BroadcasterId=\"0\" LumoID=\"0\" IdWst830Fmt1=\"0\" IdWst830Fmt2=\"0\" IdWstX26=\"0\" IdVpsCni=\"0\" IdDabEid=\"0\" IdDabSid=\"0\" IdDabScid=\"0\" ONID=\"1\" SID=\"1\" TSID=\"1101\">\n"
+      "\t\t\t\t<Substreams>\n"
+      "\t\t\t\t\t<Substream Category=\"1\" SubCategory=\"65537\" StreamId=\"101\" VideoId=\"101\" Language=\"0\" Selection=\"0\" HasSpecialInfo=\"0\"/>\n"
+      "\t\t\t\t\t<Substream Category=\"2\" SubCategory=\"131073\" StreamId=\"102\" VideoId=\"101\" Language=\"1031\" Selection=\"0\" HasSpecialInfo=\"1\"><Audio IsDual=\"0\" IsStereo=\"1\" Type=\"0\"/></Substream>\n"
+      "\t\t\t\t</Substreams>\n"
+      "\t\t\t</Tunerequest_dvbs>\n"
+      "\t\t</Tunerequests_dvbs>\n"
+      "\t\t<Tunerequests_dvbt/>\n"
+      "\t</Tunerequests>\n"
+      "</ChannelDatabase>\n";
+  CRVChannelParser_Xml parser;
+  std::string text;
+  ASSERT_EQ(parser.SaveDatabaseToText(&db, text), 0);
+  EXPECT_EQ(text, expected);
+  ASSERT_EQ(db.SaveToFile(0, Path("layout.xml").c_str()), 0);
+  EXPECT_EQ(testsupport::ReadFile(Path("layout.xml")), expected);
 }
 
 TEST_F(XmlFormat, ConversionWithJsonKeepsWhatJsonCarries) {
@@ -185,7 +269,7 @@ std::string SmallFile(const std::string& dvbsService, const std::string& dvbsSys
   return R"(<?xml version="1.0"?>
 <ChannelDatabase>
  <Tuningspaces>
-  <Tuningspaces_dvbs><Tuningspace_dvbs Key="10" Name="Astra" OrbitalPosition="192"/></Tuningspaces_dvbs>
+  <Tuningspaces_dvbs><Tuningspace_dvbs Key="10" Name="Satellit Ost" OrbitalPosition="192"/></Tuningspaces_dvbs>
   <Tuningspaces_dvbt><Tuningspace_dvbt Key="20" Name="Antenne"/></Tuningspaces_dvbt>
  </Tuningspaces>
  <Locators>
@@ -206,29 +290,46 @@ std::string SmallFile(const std::string& dvbsService, const std::string& dvbsSys
 constexpr const char* kGoodDvbs =
     R"(<Tunerequest_dvbs Key="12" LocatorKey="11" Name="Sport" ONID="1" SID="2" TSID="1101"/>)";
 
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  return text.replace(text.find(what), what.size(), with);
+}
+
 TEST_F(XmlFormat, ReaderEdgeCases) {
+  const std::string dvbsFailure = "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[";
   const struct {
     const char* what;
     std::string file;
     int result;
     std::size_t dvbs, dvbt;  // services loaded
+    std::string failure;     // where the report says the dropped system broke
   } cases[] = {
-      {"both systems", SmallFile(kGoodDvbs), 0, 1, 1},
-      {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1},
-      {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1},
+      {"both systems", SmallFile(kGoodDvbs), 0, 1, 1, ""},
+      {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1, ""},
+      {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1, ""},
       {"DVB-S service without a triple drops DVB-S only",
        SmallFile(std::string(kGoodDvbs) +
                  R"(<Tunerequest_dvbs Key="13" LocatorKey="11" Name="Null" ONID="0" SID="0" TSID="0"/>)"),
-       -10, 0, 1},
-      {"DVB-S service without a key gets one made", SmallFile(R"(<Tunerequest_dvbs LocatorKey="11" Name="N" SID="3"/>)"),
-       0, 1, 1},
-      {"DVB-S service without a locator key", SmallFile(R"(<Tunerequest_dvbs Key="14" Name="N" ONID="1" SID="3"/>)"),
-       -10, 0, 1},
+       -10, 0, 1, dvbsFailure + "1] (line 14) \"Null\": not valid"},
+      {"DVB-S service without a key gets one made",
+       SmallFile(R"(<Tunerequest_dvbs LocatorKey="11" Name="N" SID="3"/>)"), 0, 1, 1, ""},
+      {"DVB-S service without a locator key",
+       SmallFile(R"(<Tunerequest_dvbs Key="14" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1, dvbsFailure + "0] (line 14)"},
       {"DVB-S service with a locator that does not exist",
-       SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="99" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1},
+       SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="99" Name="N" ONID="1" SID="3"/>)"), -10, 0, 1,
+       dvbsFailure + "0] (line 14)"},
       {"DVB-S service with a negative service type",
        SmallFile(R"(<Tunerequest_dvbs Key="14" LocatorKey="11" Name="N" ONID="1" SID="3" ServiceType="-2"/>)"), -10,
-       0, 1},
+       0, 1, dvbsFailure + "0] (line 14)"},
+      // The systems stay apart: leaving DVB-T out must not take DVB-S records with it.
+      {"DVB-T tuning space with the key of the DVB-S one",
+       Replaced(SmallFile(kGoodDvbs), R"(Tuningspace_dvbt Key="20")", R"(Tuningspace_dvbt Key="10")"), -10, 1, 0,
+       "Tuningspaces/Tuningspaces_dvbt/Tuningspace_dvbt[0] (line 5) \"Antenne\": its key is a record's of another system"},
+      {"DVB-T service on the DVB-S locator",
+       Replaced(SmallFile(kGoodDvbs), R"(LocatorKey="21")", R"(LocatorKey="11")"), -10, 1, 0,
+       "Tunerequests/Tunerequests_dvbt/Tunerequest_dvbt[0] (line 15) \"Kultur\": its parent is of another system"},
+      {"DVB-T locator in the DVB-S tuning space",
+       Replaced(SmallFile(kGoodDvbs), R"(TuningspaceKey="20")", R"(TuningspaceKey="10")"), -10, 1, 0,
+       "Locators/Locators_dvbt/Locator_dvbt[0] (line 10)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,14 +340,18 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
     for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
     EXPECT_EQ(dvbs, c.dvbs);
     EXPECT_EQ(dvbt, c.dvbt);
-    if (c.result == -10) {
-      // Not a trace of DVB-S left, also not its tuning space and locator read before.
-      for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, RVDVR_MEDIATYPE_DVBS);
-      EXPECT_EQ(db.Locators.count(11), 0u);
-      EXPECT_NE(parser.LastError().find("DVB-S"), std::string::npos) << parser.LastError();
-      EXPECT_NE(parser.LastError().find("Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs["), std::string::npos);
-      EXPECT_NE(parser.LastError().find("(line 14)"), std::string::npos) << parser.LastError();
+    if (c.result != -10) continue;
+    // Nothing of the dropped system is left, also not the records read before the bad one.
+    const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
+    for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
+    for (const auto& [k, loc] : db.Locators) {
+      EXPECT_NE(loc.SystemType, dropped);
+      EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
     }
+    EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
+              std::string::npos)
+        << parser.LastError();
+    EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
   }
 }
 
@@ -276,6 +381,16 @@ TEST_F(XmlFormat, MissingAttributesAndNumberForms) {
   EXPECT_TRUE(t.OriginalName.empty());
   EXPECT_EQ(t.Substreams.UsedCount(), 0u);
   EXPECT_EQ(db.Locators.at(21).Params.DvbT.TSID, 0x3001);
+
+  // A second record with the same key takes the first one's place, and the report says so.
+  CRVChannelDatabase twice;
+  ASSERT_EQ(parser.LoadDatabaseFromData(SmallFile(std::string(kGoodDvbs) + R"(<Tunerequest_dvbs Key="12" LocatorKey="11"
+      Name="Sport 2" ONID="1" SID="9"/>)"), "twice.xml", &twice), 0);
+  EXPECT_EQ(twice.Tunerequests.at(12).Name, "Sport 2");
+  ASSERT_EQ(parser.LastReport().problems.size(), 1u);
+  EXPECT_EQ(parser.LastReport().problems[0],
+            "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[1] (line 14) \"Sport 2\": replaces an earlier record "
+            "with the same key");
 }
 
 TEST_F(XmlFormat, FilesThatCannotBeOpened) {
@@ -428,6 +543,38 @@ TEST_F(XmlFormat, ChannellistRoundTrip) {
 
   EXPECT_EQ(empty.SaveToFile(0, nullptr), -13);
   EXPECT_EQ(emptyBack.LoadFromFile(nullptr), -1);
+
+  // The same list as JSON keeps what JSON carries.
+  ASSERT_EQ(back.SaveToFile(1, nullptr), 0);
+  CRVChannellist json;
+  ASSERT_EQ(json.LoadFromFile(Path("fav.json").c_str()), 0);
+  EXPECT_EQ(json.ListName, list.ListName);
+  ASSERT_EQ(json.Channels.size(), list.Channels.size());
+  EXPECT_EQ(json.Channels.back().CombinedKey, list.Channels.back().CombinedKey);
+}
+
+TEST_F(XmlFormat, EmptyChannellistFile) {
+  const std::string path = Path("Neu.xml");
+  ASSERT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(path.c_str(), "Sport & \"Mehr\"", "DEU"), 0);
+  const std::string bytes = testsupport::ReadFile(path);
+  ASSERT_TRUE(bytes.starts_with("\xFF\xFE"));
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  const std::string text = textutil::Utf16ToUtf8(units);
+  const std::string nameLine = "\t<ListName Name=\"Sport &amp; &quot;Mehr&quot;\"></ListName>";
+  EXPECT_NE(text.find(nameLine + std::string(69 - nameLine.size(), ' ') + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.size() % 71, 0u) << "every line 69 characters and CR LF";
+
+  CRVChannellist list;
+  EXPECT_EQ(list.LoadFromFile(path.c_str()), 2);
+  EXPECT_EQ(list.ListName, "Sport & \"Mehr\"");
+  EXPECT_EQ(list.Country, "DEU");
+  EXPECT_EQ(list.CurrentChannelKey, RV_NO_KEY);
+  EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(path.c_str(), "Other", "AUT"), -2);
+  EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyChannellistFile(nullptr, "Other", "AUT"), -1);
+  EXPECT_EQ(testsupport::ReadFile(path), bytes);
 }
 
 TEST_F(XmlFormat, ADamagedChannellistIsMovedAsideNeverDeleted) {
