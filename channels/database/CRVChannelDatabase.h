@@ -12,9 +12,24 @@
 #include "channels/database/RVText.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 struct LUMO_NORMALISED_STATION;
+
+// What a merge took over, per level.
+struct RVMergeReport {
+  struct Counts {
+    std::size_t added = 0, updated = 0, unchanged = 0, refused = 0;
+  };
+  Counts tuningspaces, locators, tunerequests;
+};
+
+// Called now and then during long work with what is done of the total.
+using RVProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The three records of one service, parents first.
 struct RV_TUNEREQUEST_RECORDS {
@@ -37,8 +52,9 @@ public:
   std::map<std::uint64_t, CRVLocator> Locators;
   std::map<std::uint64_t, CRVTunerequest> Tunerequests;
 
-  // Files. checkStationIds 1 repairs station ids after the load; until the
-  // maintenance operations are built it is refused with RVCH_E_NOT_SUPPORTED.
+  // Files. checkStationIds 1 repairs station ids after the load (CheckStationIds,
+  // MapStations), saves as XML when anything was repaired, and writes the
+  // station table into the trace log.
   int LoadFromFile(const char* fileName, int checkStationIds);
   // format 1 = JSON, other = XML; the extension of the name is replaced to match.
   // fileName null = FileName.
@@ -88,8 +104,50 @@ public:
   // its own) the DVB triple of the service's 40-byte station record.
   int SetStationIds(std::uint64_t key, const LUMO_NORMALISED_STATION* stationIds);
 
+  // Maintenance. Find results: 3 none, 4 same station/transmission found (the
+  // last one in key order), 5 identical found (the first one); -1 no record.
+  // mode 1: an identical record counts only under the same parent.
+  int FindTuningspace(const CRVTuningspace* record, std::uint64_t* outKey) const;
+  int FindLocator(const CRVLocator* record, int mode, std::uint64_t* outKey) const;
+  int FindTunerequest(const CRVTunerequest* record, int mode, std::uint64_t* outKey,
+                      std::uint32_t* outBroadcasterId) const;
+  // Takes over what OTHER adds or changes; compares against this database as it
+  // was before. report and progress may be null.
+  int Merge(const CRVChannelDatabase* other, const char* country, int updateBroadcasterIds,
+            RVMergeReport* report = nullptr, const RVProgress* progress = nullptr);
+  // Removes services last seen before firstDate (seconds since 1970) and the
+  // locators and tuning spaces left empty. removed may be null.
+  int CleanUp(std::int64_t firstDate, std::size_t* removed = nullptr);
+  // Everything except the external inputs.
+  void RemoveAll();
+  void RemoveSystemType(std::int32_t systemType);
+  int UpdateStreamType();
+  int UpdateBroadcasterIds(const char* country, int onlyMissing);
+  int UpdateChannelNumbers(const char* country);
+  // 1 on success: LIST holds TV, radio and data services in the country's order,
+  // each with its SortChannelNumber.
+  int GetSortedChannellist(CRVChannellist* list, const char* country) const;
+  int UpdateTunerequests_ChannelNumber(const CRVChannellist* list);
+  // 0 when something was repaired, 5 when nothing was.
+  int CheckStationIds();
+  // Shares station ids between services of the same station; 0 when a service
+  // changed, 5 when none did. Finds the pairs through an index of the ids.
+  int MapStations();
+  // The plain comparison of every ordered pair; the reference for MapStations.
+  int MapStationsPlain();
+  void WriteStationLog() const;
+  // The lines WriteStationLog writes, for tools.
+  std::vector<std::string> StationTableLines() const;
+  std::uint32_t LookupBroadcasterId(const CRVTunerequest* tunerequest, const char* country) const;
+
 private:
   RVLoadReport m_loadReport;
+  // A file whose load left records out (-10): before anything is saved over it,
+  // its content is kept under a ".damaged" name.
+  std::string m_keepBeforeSave;
   template <typename Fn>
   int ChangeTunerequest(std::uint64_t key, Fn change);
+  template <typename Predicate>
+  std::size_t RemoveTunerequestsWhere(Predicate predicate);
+  void RemoveEmptyParents(const std::unordered_set<std::uint64_t>& touchedLocators);
 };

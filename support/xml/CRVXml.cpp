@@ -85,8 +85,10 @@ RVXmlDocument CRVXml::LoadXmlText(std::string_view text, std::string* error) {
   return LoadWith([&](pugi::xml_document& d) { return rvxml::ParseXmlUtf8(d, text, error); }, error);
 }
 
-RVXmlDocument CRVXml::LoadXmlData(std::string_view bytes, std::string* error) {
-  return LoadWith([&](pugi::xml_document& d) { return rvxml::ParseXmlBytes(d, bytes, error); }, error);
+RVXmlDocument CRVXml::LoadXmlData(std::string_view bytes, std::string* error, bool keepWhitespace) {
+  return LoadWith(
+      [&](pugi::xml_document& d) { return rvxml::ParseXmlBytes(d, bytes, error, keepWhitespace); },
+      error);
 }
 
 RVXmlDocument CRVXml::OpenXmlFile(const char* path, const char* requiredNode, bool encrypted,

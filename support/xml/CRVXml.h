@@ -37,8 +37,11 @@ public:
   // reason and position.
   static RVXmlDocument LoadXmlText(std::string_view text, std::string* error = nullptr);
   // Parses the bytes of a file: a byte-order mark, else a Windows-1252 or
-  // Latin-1 declaration, decides the encoding; UTF-8 otherwise.
-  static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr);
+  // Latin-1 declaration, decides the encoding; UTF-8 otherwise. keepWhitespace
+  // false leaves out whitespace-only text (indentation), for documents that are
+  // only read: a large file parses faster and takes less memory.
+  static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr,
+                                   bool keepWhitespace = true);
   // The document as it is saved: UTF-8, whitespace as parsed, no re-indentation.
   static bool GetXmlText(const RVXmlDocument& doc, std::string& text);
 
@@ -77,4 +80,19 @@ public:
                             const char* defaultValue);
   static bool SetPropInt(const RVXmlNode& element, const char* name, std::int32_t value);
   static bool SetPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value);
+
+  // For elements being built, where every attribute is new: the attribute is
+  // appended without looking for one of the same name (which costs a walk over
+  // all attributes per call). Values are treated as by the Set forms.
+  static bool AppendPropString(const RVXmlNode& element, const char* name, const char* value);
+  static bool AppendPropInt(const RVXmlNode& element, const char* name, std::int32_t value);
+  static bool AppendPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value);
+
+  // The conversions of the Get forms, for readers that walk an element's
+  // attributes themselves. TextToInt: "0x…" or decimal, -1 when not a number
+  // (also for an empty text). TextToIntDecimal: decimal only, false when not a
+  // number. TextToUInt64: unsigned decimal ("-1" gives all bits set).
+  static std::int32_t TextToInt(const char* text);
+  static bool TextToIntDecimal(const char* text, std::int32_t* value);
+  static bool TextToUInt64(const char* text, std::uint64_t* value);
 };

@@ -7,6 +7,7 @@
 #include "support/xml/XmlParse.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,12 @@ std::string Cut(std::string_view text, std::size_t capacity) {
   return text.size() < capacity ? std::string(text) : textutil::TruncateToCapacity(text, capacity);
 }
 
-bool HasBlank(const char* name) { return std::strchr(name, ' ') != nullptr; }
+bool HasBlank(const char* name) {
+  for (; *name != '\0'; ++name) {
+    if (*name == ' ') return true;
+  }
+  return false;
+}
 
 // Names that may be written: no blank, and a well-formed XML name.
 bool CheckNameForWrite(const char* op, const char* name) {
@@ -44,28 +50,43 @@ bool SetAttributeText(const RVXmlNode& element, const char* name, const char* te
   return attribute && attribute.set_value(text);
 }
 
-// "0x%x" first, then "%d", as the C runtime reads them (values wrap to 32 bits).
-bool ParseInt32HexOrDecimal(const std::string& text, std::int32_t& value) {
-  const char* s = text.c_str();
+// Signed decimal as strtoll reads it. Plain numbers ("-"? up to 18 digits, then
+// anything) are read here; strtoll's locale work costs more than the digits.
+bool ParseDecimal(const char* s, long long& value) {
+  const char* p = s;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char* digits = p;
+  long long v = 0;
+  while (*p >= '0' && *p <= '9' && p - digits < 18) v = v * 10 + (*p++ - '0');
+  if (p != digits && !(*p >= '0' && *p <= '9')) {
+    value = negative ? -v : v;
+    return true;
+  }
   char* end = nullptr;
-  if (text.starts_with("0x")) {
-    errno = 0;
+  value = std::strtoll(s, &end, 10);
+  return end != s;
+}
+
+// "0x%x" first, then "%d", as the C runtime reads them (values wrap to 32 bits).
+bool ParseInt32HexOrDecimal(const char* s, std::int32_t& value) {
+  if (s[0] == '0' && s[1] == 'x') {
+    char* end = nullptr;
     const unsigned long long hex = std::strtoull(s + 2, &end, 16);
     if (end != s + 2) {
       value = static_cast<std::int32_t>(static_cast<std::uint32_t>(hex));
       return true;
     }
   }
-  const long long dec = std::strtoll(s, &end, 10);
-  if (end == s) return false;
+  long long dec = 0;
+  if (!ParseDecimal(s, dec)) return false;
   value = static_cast<std::int32_t>(static_cast<std::uint32_t>(dec));
   return true;
 }
 
-bool ParseInt32Decimal(const std::string& text, std::int32_t& value) {
-  char* end = nullptr;
-  const long long dec = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str()) return false;
+bool ParseInt32Decimal(const char* s, std::int32_t& value) {
+  long long dec = 0;
+  if (!ParseDecimal(s, dec)) return false;
   value = static_cast<std::int32_t>(static_cast<std::uint32_t>(dec));
   return true;
 }
@@ -211,9 +232,41 @@ bool CRVXml::GetPropString(const RVXmlNode& element, const char* name, char16_t*
 
 std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name) {
   std::string text;
-  std::int32_t value = -1;
   if (!GetPropString(element, name, text, kNumberCapacity, nullptr)) return -1;
-  return ParseInt32HexOrDecimal(text, value) ? value : -1;
+  return TextToInt(text.c_str());
+}
+
+std::int32_t CRVXml::TextToInt(const char* text) {
+  std::int32_t value = -1;
+  if (text == nullptr || *text == '\0') return -1;
+  // Read as the getter reads it: from at most 127 characters.
+  const bool ok = std::strlen(text) < kNumberCapacity
+                      ? ParseInt32HexOrDecimal(text, value)
+                      : ParseInt32HexOrDecimal(Cut(text, kNumberCapacity).c_str(), value);
+  return ok ? value : -1;
+}
+
+bool CRVXml::TextToIntDecimal(const char* text, std::int32_t* value) {
+  if (text == nullptr || *text == '\0' || value == nullptr) return false;
+  return ParseInt32Decimal(text, *value);
+}
+
+bool CRVXml::TextToUInt64(const char* text, std::uint64_t* value) {
+  if (text == nullptr || *text == '\0' || value == nullptr) return false;
+  // Up to 19 digits cannot overflow; anything else goes the long way.
+  const char* p = text;
+  std::uint64_t v = 0;
+  while (*p >= '0' && *p <= '9' && p - text < 19) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  if (p != text && !(*p >= '0' && *p <= '9')) {
+    *value = v;
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  *value = static_cast<std::uint64_t>(parsed);
+  return true;
 }
 
 std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name,
@@ -227,7 +280,7 @@ bool CRVXml::GetPropInt(const RVXmlNode& element, const char* name, std::int32_t
   if (value == nullptr || !GetPropString(element, name, text, kNumberCapacity, nullptr)) {
     return false;
   }
-  return ParseInt32Decimal(text, *value);
+  return ParseInt32Decimal(text.c_str(), *value);
 }
 
 std::int64_t CRVXml::GetPropInt64(const RVXmlNode& element, const char* name) {
@@ -268,6 +321,56 @@ bool CRVXml::SetPropInt(const RVXmlNode& element, const char* name, std::int32_t
   char text[12];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
   return SetAttributeText(element, name, text);
+}
+
+namespace {
+
+bool AppendAttributeText(const RVXmlNode& element, const char* name, const char* text) {
+  pugi::xml_node node = element.Get();
+  if (node.type() != pugi::node_element || name == nullptr || HasBlank(name)) return false;
+  pugi::xml_attribute attribute = node.append_attribute(name);
+  return attribute && attribute.set_value(text);
+}
+
+} // namespace
+
+bool CRVXml::AppendPropString(const RVXmlNode& element, const char* name, const char* value) {
+  if (!element || value == nullptr) return false;
+  // Plain short ASCII needs neither a cut nor cleaning: most names are.
+  const char* c = value;
+  while (*c >= 0x20 && *c < 0x7F) ++c;
+  if (*c == '\0' && c - value < static_cast<std::ptrdiff_t>(kValueCapacity)) {
+    return AppendAttributeText(element, name, value);
+  }
+  try {
+    const std::string text = Cut(value, kValueCapacity);
+    std::string clean;
+    if (rvxml::SanitizeXmlText(text, false, clean)) {
+      TracePrint(3, RVDEBUG_CTX_ALL,
+                 "CRVXml::SetPropString() replaced invalid characters for %s = %s\n", name,
+                 text.c_str());
+      return AppendAttributeText(element, name, clean.c_str());
+    }
+    return AppendAttributeText(element, name, text.c_str());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The parser's own number formatting gives the text "%d" and "%llu" give, at a
+// fraction of their cost.
+bool CRVXml::AppendPropInt(const RVXmlNode& element, const char* name, std::int32_t value) {
+  pugi::xml_node node = element.Get();
+  if (!element || node.type() != pugi::node_element || name == nullptr || HasBlank(name)) return false;
+  pugi::xml_attribute attribute = node.append_attribute(name);
+  return attribute && attribute.set_value(static_cast<int>(value));
+}
+
+bool CRVXml::AppendPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value) {
+  pugi::xml_node node = element.Get();
+  if (!element || node.type() != pugi::node_element || name == nullptr || HasBlank(name)) return false;
+  pugi::xml_attribute attribute = node.append_attribute(name);
+  return attribute && attribute.set_value(static_cast<unsigned long long>(value));
 }
 
 bool CRVXml::SetPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value) {

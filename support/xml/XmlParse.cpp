@@ -8,6 +8,14 @@ namespace rvxml {
 
 namespace {
 
+// ASCII is UTF-8 as it stands: most names and texts need no decoding to know.
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Whitespace text and the declaration are kept so a saved file looks like the
 // one that was read. Fragment mode keeps text outside the root element, which
 // lets CheckStructure refuse it instead of pugixml skipping it silently.
@@ -47,8 +55,8 @@ bool CheckStructure(const pugi::xml_document& doc, std::string* error) {
 }
 
 bool Parse(pugi::xml_document& doc, const void* data, std::size_t size, pugi::xml_encoding encoding,
-           std::string* error) {
-  const pugi::xml_parse_result result = doc.load_buffer(data, size, kParseOptions, encoding);
+           std::string* error, unsigned options = kParseOptions) {
+  const pugi::xml_parse_result result = doc.load_buffer(data, size, options, encoding);
   if (!result) {
     doc.reset();
     return SetError(error, textutil::Format("%s at offset %lld", result.description(),
@@ -94,12 +102,14 @@ struct StringWriter : pugi::xml_writer {
 
 } // namespace
 
-bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error) {
+bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error,
+                   bool keepWhitespace) {
+  const unsigned options = keepWhitespace ? kParseOptions : kParseOptions & ~pugi::parse_ws_pcdata;
   if (!HasByteOrderMark(bytes) && IsWestern8Bit(DeclaredEncoding(bytes))) {
     const std::string utf8 = textutil::Cp1252ToUtf8(bytes);
-    return Parse(doc, utf8.data(), utf8.size(), pugi::encoding_utf8, error);
+    return Parse(doc, utf8.data(), utf8.size(), pugi::encoding_utf8, error, options);
   }
-  return Parse(doc, bytes.data(), bytes.size(), pugi::encoding_auto, error);
+  return Parse(doc, bytes.data(), bytes.size(), pugi::encoding_auto, error, options);
 }
 
 bool ParseXmlUtf8(pugi::xml_document& doc, std::string_view text, std::string* error) {
@@ -126,19 +136,20 @@ bool IsValidXmlName(std::string_view name) {
     const bool inner = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
     if (!(i == 0 ? start : inner)) return false;
   }
-  return textutil::IsValidUtf8(name);
+  return IsAscii(name) || textutil::IsValidUtf8(name);
 }
 
 bool SanitizeXmlText(std::string_view in, bool keepLineBreaks, std::string& out) {
   bool suspect = false;
   for (const char ch : in) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0xEF) {  // 0xEF leads U+FFFE and U+FFFF
+    const bool lineBreak = c == '\t' || c == '\n' || c == '\r';
+    if ((c < 0x20 && !(keepLineBreaks && lineBreak)) || c == 0xEF) {  // 0xEF leads U+FFFE and U+FFFF
       suspect = true;
       break;
     }
   }
-  if (!suspect && textutil::IsValidUtf8(in)) {
+  if (!suspect && (IsAscii(in) || textutil::IsValidUtf8(in))) {
     out.assign(in);
     return false;
   }

@@ -11,7 +11,10 @@ namespace rvxml {
 
 // Raw file bytes: a byte-order mark decides the encoding; without one a
 // Windows-1252 or Latin-1 declaration is honoured, else UTF-8 is assumed.
-bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error);
+// keepWhitespace false leaves out text that is only whitespace (indentation):
+// for documents that are read and never saved back.
+bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error,
+                   bool keepWhitespace = true);
 // Text that is already UTF-8 (whatever its declaration says).
 bool ParseXmlUtf8(pugi::xml_document& doc, std::string_view text, std::string* error);
 

@@ -47,11 +47,10 @@ TEST_F(StoreFiles, NamesFormatsAndRefusals) {
   ASSERT_EQ(db.SaveToFile(1, Path("channels.xml").c_str()), 0);
   EXPECT_TRUE(fs::exists(Path("channels.json")));
   EXPECT_EQ(db.Modified, 0);
-  // No XML format in this build: refused, nothing written.
   db.Modified = 1;
-  EXPECT_EQ(db.SaveToFile(0, Path("channels.json").c_str()), -14);
+  ASSERT_EQ(db.SaveToFile(0, Path("channels.json").c_str()), 0);
+  EXPECT_TRUE(fs::exists(Path("channels.xml")));
   EXPECT_EQ(db.Modified, 0);
-  EXPECT_FALSE(fs::exists(Path("channels.xml")));
 
   CRVChannelDatabase loaded;
   EXPECT_EQ(loaded.LoadFromFile(nullptr, 0), -1);
@@ -59,10 +58,10 @@ TEST_F(StoreFiles, NamesFormatsAndRefusals) {
   EXPECT_EQ(loaded.FileName, Path("missing.json"));
   ASSERT_EQ(loaded.LoadFromFile(Path("channels.json").c_str(), 0), 0);
   EXPECT_EQ(loaded.Tunerequests.size(), 30u);
-  // The station-id repair is not there yet: refused before anything is touched.
-  EXPECT_EQ(loaded.LoadFromFile(Path("other.json").c_str(), 1), -14);
+  // With the station-id checks: a missing file fails before them.
+  EXPECT_EQ(loaded.LoadFromFile(Path("other.json").c_str(), 1), -2);
+  ASSERT_EQ(loaded.LoadFromFile(Path("channels.json").c_str(), 1), 0);
   EXPECT_EQ(loaded.Tunerequests.size(), 30u);
-  EXPECT_EQ(loaded.FileName, Path("channels.json"));
   // Saving to its own name again without a name given.
   ASSERT_EQ(loaded.SaveToFile(1, nullptr), 0);
   EXPECT_FALSE(fs::exists(Path("channels.json.bak")));

@@ -182,14 +182,26 @@ void AddCheck(CLI::App& app, int& exitCode, const Options& options) {
   cmd->callback([&exitCode, &options, file] {
     const std::string path = ChosenFile(*file, options);
     CRVChannelDatabase db;
-    if (!Load(path, db)) {
-      PrintProblems(db.GetLoadReport());
-      exitCode = lumo::tools::kExitFailure;
+    if (path.empty()) {
+      exitCode = Load(path, db) ? lumo::tools::kExitOk : lumo::tools::kExitFailure;
       return;
     }
+    const int hr = db.LoadFromFile(path.c_str(), 0);
     const RVLoadReport& report = db.GetLoadReport();
+    if (hr < 0) {
+      const std::string error = !report.error.empty() ? report.error : path + ": " + RV_ChannelResultText(hr);
+      // A file that loaded in part (a system left out) is checked as far as it
+      // loaded; the record that failed is among the problems listed below.
+      lumo::tools::PrintError(kTool, hr == RVCH_E_PARSE ? error.substr(0, error.find('\n')) : error);
+      if (hr != RVCH_E_PARSE) {
+        PrintProblems(report);
+        exitCode = lumo::tools::kExitFailure;
+        return;
+      }
+    }
     PrintProblems(report);
-    const std::size_t problems = report.problems.size() + CheckStoredRecords(db);
+    const std::size_t problems =
+        report.problems.size() + CheckStoredRecords(db) + (hr < 0 && report.problems.empty() ? 1 : 0);
     std::printf("%s: %zu tuning spaces, %zu locators, %zu services loaded; %zu problems\n", path.c_str(),
                 db.Tuningspaces.size(), db.Locators.size(), db.Tunerequests.size(), problems);
     exitCode = problems == 0 ? lumo::tools::kExitOk : lumo::tools::kExitFailure;
@@ -199,6 +211,8 @@ void AddCheck(CLI::App& app, int& exitCode, const Options& options) {
 } // namespace
 
 std::string ChosenDatabaseFile(const std::string& file) { return ChosenFile(file, g_options); }
+
+bool LoadDatabaseForCommand(const std::string& path, CRVChannelDatabase& db) { return Load(path, db); }
 
 void AddDatabaseCommands(CLI::App& app, int& exitCode) {
   Options& options = g_options;

@@ -12,3 +12,8 @@ void AddDatabaseCommands(CLI::App& app, int& exitCode);
 // The database a command works on: FILE when given, else --db (or
 // LUMO_CHANNEL_DB), else the TV application's database. For other command groups.
 std::string ChosenDatabaseFile(const std::string& file);
+
+// Loads PATH for a command; on failure says why (and where) on stderr and
+// returns false.
+class CRVChannelDatabase;
+bool LoadDatabaseForCommand(const std::string& path, CRVChannelDatabase& db);
