@@ -1,0 +1,22 @@
+// Plain walks over a channel map document: the text rules the map compares by,
+// and the document scans that the map's key index replaces (kept as the
+// reference the index is tested against).
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace channelmap {
+
+// What a query compares: the concatenated text of every text node below.
+std::string NodeText(pugi::xml_node node);
+// An element name without a prefix; anything else could change what a look-up means.
+bool IsPlainElementName(std::string_view name);
+// First "channel" child of root with a child element `name` whose text is `value`.
+pugi::xml_node ScanChannelByKey(pugi::xml_node root, std::string_view name, std::string_view value);
+// The same for "_channel" under root's info/unmatched.
+pugi::xml_node ScanUnmatchedByKey(pugi::xml_node root, std::string_view name, std::string_view value);
+
+} // namespace channelmap
