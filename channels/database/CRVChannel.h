@@ -68,6 +68,17 @@ public:
   CRVChannellist(const CRVChannellist&) = default;
   CRVChannellist& operator=(const CRVChannellist&) = default;
 
+  // The list of one favourites file (format by extension). 0 with channels, 2
+  // when the list is empty, negative on failure.
+  int LoadFromFile(const char* fileName);
+  // format 1 = JSON, other = XML; the extension of the name is replaced to
+  // match; fileName null = FilePath. -13 without a name.
+  int SaveToFile(int format, const char* fileName);
+  // One channel per playable media file of FOLDER (and its subfolders when
+  // recursive): 0 with channels, 2 when none, -1 without folder, -2 when the
+  // folder cannot be read.
+  int LoadFromFolder(const char* folder, int recursive);
+
   std::list<CRVChannel> Channels;
   RVText256 ListName;
   std::uint64_t CurrentChannelKey = RV_NO_KEY;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 struct LUMO_NORMALISED_STATION;
 
@@ -90,6 +91,9 @@ public:
 
 private:
   RVLoadReport m_loadReport;
+  // A file whose load left records out (-10): before anything is saved over it,
+  // its content is kept under a ".damaged" name.
+  std::string m_keepBeforeSave;
   template <typename Fn>
   int ChangeTunerequest(std::uint64_t key, Fn change);
 };

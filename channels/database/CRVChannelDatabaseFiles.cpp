@@ -3,18 +3,19 @@
 
 #include "channels/database/ChannelKeys.h"
 #include "channels/database/CRVChannelParser.h"
+#include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
-std::string WithExtension(const std::string& name, const char* extension) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (hasExtension ? name.substr(0, dot) : name) + extension;
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
 bool HasJsonKeyFormat(std::int32_t type) { return type >= RVDVR_MEDIATYPE_ATSC && type <= RVDVR_MEDIATYPE_DVBT; }
@@ -41,6 +42,7 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
   Locators.clear();
   Tunerequests.clear();
   FileName = fileName;
+  m_keepBeforeSave.clear();
 
   m_loadReport = RVLoadReport{};
   int hr = RVCH_E_FAIL;
@@ -49,6 +51,8 @@ int CRVChannelDatabase::LoadFromFile(const char* fileName, int checkStationIds) 
     m_loadReport = parser->LastReport();
   }
   if (hr == RVCH_E_FILE && m_loadReport.error.empty()) m_loadReport.error = std::string(fileName) + ": no such file";
+  // The records left out exist only in that file now.
+  if (hr == RVCH_E_PARSE) m_keepBeforeSave = fileName;
   if (hr < 0) {
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - FAILED with 0x%08X\n", "CRVChannelDatabase::LoadFromFile",
                static_cast<unsigned>(hr));
@@ -65,11 +69,25 @@ int CRVChannelDatabase::SaveToFile(int format, const char* fileName) {
                0xFFFFFFF3u);
     return RVCH_E_NO_FILE_NAME;
   }
-  name = WithExtension(name, format == 1 ? ".json" : ".xml");
+  name = CRVChannelParser::ReplaceExtension(name, format == 1 ? ".json" : ".xml");
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "szFilename = %s\n", name.c_str());
   if (format == 1) {
     CRVTraceFunction patch(6, RVDEBUG_CTX_ALL, "Patch JSON keys");
     UpdateKeysForPelo();
+  }
+  if (!m_keepBeforeSave.empty() && IsSameFile(name, m_keepBeforeSave) && platform::files::Exists(name)) {
+    const std::string kept = CRVChannelParser::SetAsideDamaged(name, true);
+    if (kept.empty()) {
+      TracePrint(2, RVDEBUG_CTX_CHANNELDB,
+                 "%s() - FAILED: records of %s were left out when it was loaded, and no copy of it could be made\n",
+                 "CRVChannelDatabase::SaveToFile", name.c_str());
+      Modified = 0;
+      return RVCH_E_FILE;
+    }
+    TracePrint(3, RVDEBUG_CTX_CHANNELDB,
+               "%s() - records of %s were left out when it was loaded: the file is kept as %s\n",
+               "CRVChannelDatabase::SaveToFile", name.c_str(), kept.c_str());
+    m_keepBeforeSave.clear();
   }
   int hr = RVCH_E_FAIL;
   if (const std::unique_ptr<CRVChannelParser> parser(CreateParser(name.c_str())); parser != nullptr) {

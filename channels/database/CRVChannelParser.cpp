@@ -4,7 +4,10 @@
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 int CRVChannelParser::LoadDatabaseInternal(const char*, CRVChannelDatabase*) { return RVCH_E_NOT_SUPPORTED; }
@@ -14,6 +17,13 @@ int CRVChannelParser::LoadChannellistsInternal(const char*, CRVChannellist*, int
 int CRVChannelParser::SaveChannellists(const char*, const CRVChannellist*) { return RVCH_E_NOT_SUPPORTED; }
 int CRVChannelParser::SaveChannellistsInternal(const char*, const CRVChannellist*, int) {
   return RVCH_E_NOT_SUPPORTED;
+}
+
+std::string CRVChannelParser::ReplaceExtension(const std::string& name, const char* extension) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasExtension ? name.substr(0, dot) : name) + extension;
 }
 
 bool CRVChannelParser::RestoreBackup(const std::string& fileName) {
@@ -42,6 +52,41 @@ bool CRVChannelParser::KeepBackup(const std::string& fileName) {
 
 void CRVChannelParser::DropBackup(const std::string& fileName) {
   platform::files::DeleteFile(BackupName(fileName));
+}
+
+bool CRVChannelParser::PlaceNewFile(const std::string& path, const std::string& data) {
+  if (platform::files::Exists(path)) return false;
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  // The temporary name is ours alone; link() then refuses a path that exists.
+  const bool ok = platform::files::WriteFileAtomic(temp, data, 0666) && ::link(temp.c_str(), path.c_str()) == 0;
+  ::unlink(temp.c_str());
+  return ok;
+}
+
+std::string CRVChannelParser::SetAsideDamaged(const std::string& fileName, bool keepOriginal) {
+  std::string data;
+  if (keepOriginal && !platform::files::ReadFile(fileName, data, static_cast<std::size_t>(1) << 31)) return {};
+  constexpr int kMaxAttempts = 1000;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    const std::string name = fileName + ".damaged" + (attempt == 0 ? std::string() : "." + std::to_string(attempt));
+    if (platform::files::Exists(name)) continue;
+    if (keepOriginal) {
+      if (PlaceNewFile(name, data)) return name;
+    } else if (::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+      return name;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+      // No atomic rename without replacing here: a second name, then drop the first.
+      if (::link(fileName.c_str(), name.c_str()) == 0) {
+        ::unlink(fileName.c_str());
+        return name;
+      }
+    }
+    if (!platform::files::Exists(name)) return {};  // failed for another reason than a taken name
+  }
+  return {};
 }
 
 int CRVChannelParser::LoadDatabase(const char* fileName, CRVChannelDatabase* database) {

@@ -38,12 +38,21 @@ public:
   int SaveDatabase(const char* fileName, const CRVChannelDatabase* database);
 
   static std::string BackupName(const std::string& fileName) { return fileName + ".bak"; }
+  // NAME with its extension (if any) replaced by EXTENSION (".xml", ".json").
+  static std::string ReplaceExtension(const std::string& name, const char* extension);
   // Puts a backup back in place of the file (one rename); false when one exists
   // and could not be restored.
   static bool RestoreBackup(const std::string& fileName);
   // Keeps the current file as backup: false when it exists and could not be kept.
   static bool KeepBackup(const std::string& fileName);
   static void DropBackup(const std::string& fileName);
+  // Keeps the file's present content under the first free name of "<name>.damaged",
+  // "<name>.damaged.1", ... (an existing file is never replaced). keepOriginal
+  // false moves the file, true copies it. The name used, or empty on failure.
+  static std::string SetAsideDamaged(const std::string& fileName, bool keepOriginal);
+  // Writes DATA as a new file PATH, complete or not at all; false when PATH
+  // exists or the file could not be written.
+  static bool PlaceNewFile(const std::string& path, const std::string& data);
 
   const RVLoadReport& LastReport() const { return m_report; }
 

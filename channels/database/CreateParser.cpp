@@ -1,20 +1,13 @@
 // Which format a file name selects.
 #include "channels/database/CRVChannelParser.h"
 #include "channels/database/CRVChannelParser_Json.h"
+#include "channels/database/CRVChannelParser_Xml.h"
 
 #include "support/text/Text.h"
 
 #include <string_view>
 
 namespace {
-
-// XML FORMAT PENDING: until the XML parser is built, XML names get a parser
-// whose every operation answers RVCH_E_NOT_SUPPORTED (-14). Replace this class
-// with CRVChannelParser_Xml here and nowhere else.
-class CRVChannelParser_XmlPending : public CRVChannelParser {
-public:
-  const char* GetDefaultExtension() const override { return ".xml"; }
-};
 
 bool HasJsonExtension(std::string_view name) {
   const std::size_t slash = name.find_last_of('/');
@@ -28,5 +21,5 @@ bool HasJsonExtension(std::string_view name) {
 CRVChannelParser* CreateParser(const char* fileName) {
   if (fileName == nullptr) return nullptr;
   if (HasJsonExtension(fileName)) return new CRVChannelParser_Json();
-  return new CRVChannelParser_XmlPending();
+  return new CRVChannelParser_Xml();
 }

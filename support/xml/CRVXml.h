@@ -77,4 +77,19 @@ public:
                             const char* defaultValue);
   static bool SetPropInt(const RVXmlNode& element, const char* name, std::int32_t value);
   static bool SetPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value);
+
+  // For elements being built, where every attribute is new: the attribute is
+  // appended without looking for one of the same name (which costs a walk over
+  // all attributes per call). Values are treated as by the Set forms.
+  static bool AppendPropString(const RVXmlNode& element, const char* name, const char* value);
+  static bool AppendPropInt(const RVXmlNode& element, const char* name, std::int32_t value);
+  static bool AppendPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value);
+
+  // The conversions of the Get forms, for readers that walk an element's
+  // attributes themselves. TextToInt: "0x…" or decimal, -1 when not a number
+  // (also for an empty text). TextToIntDecimal: decimal only, false when not a
+  // number. TextToUInt64: unsigned decimal ("-1" gives all bits set).
+  static std::int32_t TextToInt(const char* text);
+  static bool TextToIntDecimal(const char* text, std::int32_t* value);
+  static bool TextToUInt64(const char* text, std::uint64_t* value);
 };

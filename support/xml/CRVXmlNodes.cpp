@@ -7,6 +7,7 @@
 #include "support/xml/XmlParse.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,9 +212,29 @@ bool CRVXml::GetPropString(const RVXmlNode& element, const char* name, char16_t*
 
 std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name) {
   std::string text;
-  std::int32_t value = -1;
   if (!GetPropString(element, name, text, kNumberCapacity, nullptr)) return -1;
-  return ParseInt32HexOrDecimal(text, value) ? value : -1;
+  return TextToInt(text.c_str());
+}
+
+std::int32_t CRVXml::TextToInt(const char* text) {
+  std::int32_t value = -1;
+  if (text == nullptr || *text == '\0') return -1;
+  return ParseInt32HexOrDecimal(Cut(text, kNumberCapacity), value) ? value : -1;
+}
+
+bool CRVXml::TextToIntDecimal(const char* text, std::int32_t* value) {
+  if (text == nullptr || *text == '\0' || value == nullptr) return false;
+  return ParseInt32Decimal(text, *value);
+}
+
+bool CRVXml::TextToUInt64(const char* text, std::uint64_t* value) {
+  if (text == nullptr || *text == '\0' || value == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  *value = static_cast<std::uint64_t>(parsed);
+  return true;
 }
 
 std::int32_t CRVXml::GetPropInt(const RVXmlNode& element, const char* name,
@@ -268,6 +289,54 @@ bool CRVXml::SetPropInt(const RVXmlNode& element, const char* name, std::int32_t
   char text[12];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
   return SetAttributeText(element, name, text);
+}
+
+namespace {
+
+bool AppendAttributeText(const RVXmlNode& element, const char* name, const char* text) {
+  pugi::xml_node node = element.Get();
+  if (node.type() != pugi::node_element || name == nullptr || HasBlank(name)) return false;
+  pugi::xml_attribute attribute = node.append_attribute(name);
+  return attribute && attribute.set_value(text);
+}
+
+} // namespace
+
+bool CRVXml::AppendPropString(const RVXmlNode& element, const char* name, const char* value) {
+  if (!element || value == nullptr) return false;
+  // Plain short ASCII needs neither a cut nor cleaning: most names are.
+  const char* c = value;
+  while (*c >= 0x20 && *c < 0x7F) ++c;
+  if (*c == '\0' && c - value < static_cast<std::ptrdiff_t>(kValueCapacity)) {
+    return AppendAttributeText(element, name, value);
+  }
+  try {
+    const std::string text = Cut(value, kValueCapacity);
+    std::string clean;
+    if (rvxml::SanitizeXmlText(text, false, clean)) {
+      TracePrint(3, RVDEBUG_CTX_ALL,
+                 "CRVXml::SetPropString() replaced invalid characters for %s = %s\n", name,
+                 text.c_str());
+      return AppendAttributeText(element, name, clean.c_str());
+    }
+    return AppendAttributeText(element, name, text.c_str());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CRVXml::AppendPropInt(const RVXmlNode& element, const char* name, std::int32_t value) {
+  if (!element) return false;
+  char text[12];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return AppendAttributeText(element, name, text);
+}
+
+bool CRVXml::AppendPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value) {
+  if (!element) return false;
+  char text[21];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+  return AppendAttributeText(element, name, text);
 }
 
 bool CRVXml::SetPropUInt64(const RVXmlNode& element, const char* name, std::uint64_t value) {

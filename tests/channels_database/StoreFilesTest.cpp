@@ -47,11 +47,10 @@ TEST_F(StoreFiles, NamesFormatsAndRefusals) {
   ASSERT_EQ(db.SaveToFile(1, Path("channels.xml").c_str()), 0);
   EXPECT_TRUE(fs::exists(Path("channels.json")));
   EXPECT_EQ(db.Modified, 0);
-  // No XML format in this build: refused, nothing written.
   db.Modified = 1;
-  EXPECT_EQ(db.SaveToFile(0, Path("channels.json").c_str()), -14);
+  ASSERT_EQ(db.SaveToFile(0, Path("channels.json").c_str()), 0);
+  EXPECT_TRUE(fs::exists(Path("channels.xml")));
   EXPECT_EQ(db.Modified, 0);
-  EXPECT_FALSE(fs::exists(Path("channels.xml")));
 
   CRVChannelDatabase loaded;
   EXPECT_EQ(loaded.LoadFromFile(nullptr, 0), -1);

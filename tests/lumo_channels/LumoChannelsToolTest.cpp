@@ -112,4 +112,36 @@ TEST_F(LumoChannelsTool, ConvertAndCheck) {
   EXPECT_TRUE(Has(missing.err, "ChannelDatabase.xml")) << missing.err;
 }
 
+TEST_F(LumoChannelsTool, XmlFilesConvertShowAndCheck) {
+  const ToolRun toXml = Run({"convert", Path("db.json"), Path("db.xml")});
+  ASSERT_EQ(toXml.exitCode, 0) << toXml.err;
+  EXPECT_TRUE(Has(toXml.out, "120 services")) << toXml.out;
+  const ToolRun show = Run({"show", Path("db.xml")});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  std::string shown = show.out;
+  for (std::size_t at = shown.find("db.xml"); at != std::string::npos; at = shown.find("db.xml")) {
+    shown.replace(at, 6, "db.json");
+  }
+  EXPECT_EQ(shown, Run({"show", Path("db.json")}).out) << "the same database, whatever its format";
+  ASSERT_EQ(Run({"convert", Path("db.xml"), Path("back.json")}).exitCode, 0);
+  EXPECT_EQ(Run({"check", Path("back.json")}).exitCode, 0);
+
+  // One DVB-S service that does not validate: DVB-S is left out, and said so.
+  std::string xml = testsupport::ReadFile(Path("db.xml"));
+  const std::size_t service = xml.find("<Tunerequest_dvbs ");
+  ASSERT_NE(service, std::string::npos);
+  const std::size_t onid = xml.find(" ONID=\"", service);
+  xml.replace(onid, xml.find(" TSID=", onid) - onid, " ONID=\"0\" SID=\"0\"");
+  const std::size_t tsid = xml.find(" TSID=\"", onid);
+  xml.replace(tsid, xml.find('"', tsid + 7) - tsid + 1, " TSID=\"0\"");
+  std::ofstream(Path("bad.xml"), std::ios::binary) << xml;
+  const ToolRun check = Run({"check", Path("bad.xml")});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_TRUE(Has(check.err, "left out every DVB-S record")) << check.err;
+  EXPECT_TRUE(Has(check.err, "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[0] (line ")) << check.err;
+  EXPECT_TRUE(Has(check.out, "services loaded")) << check.out;
+  EXPECT_EQ(Run({"convert", Path("bad.xml"), Path("bad.json")}).exitCode, 1);
+  EXPECT_FALSE(fs::exists(Path("bad.json")));
+}
+
 } // namespace

@@ -37,20 +37,22 @@ void PrintProblems(const RVLoadReport& report) {
   for (const std::string& p : report.problems) std::fprintf(stderr, "%s: %s\n", kTool, p.c_str());
 }
 
-// Loads PATH; on failure says why (and where) and returns false.
-bool Load(const std::string& path, CRVChannelDatabase& db) {
+// Loads PATH; on failure says why (and where). The load's code.
+int LoadCode(const std::string& path, CRVChannelDatabase& db) {
   if (path.empty()) {
     lumo::tools::PrintError(kTool, "no database file given and no settings folder known");
-    return false;
+    return RVCH_E_ARGUMENT;
   }
   const int hr = db.LoadFromFile(path.c_str(), 0);
-  if (hr >= 0) return true;
+  if (hr >= 0) return hr;
   const RVLoadReport& report = db.GetLoadReport();
   lumo::tools::PrintError(kTool, !report.error.empty() ? report.error
                                                        : path + ": " + RV_ChannelResultText(hr) + " (" +
                                                              std::to_string(hr) + ")");
-  return false;
+  return hr;
 }
+
+bool Load(const std::string& path, CRVChannelDatabase& db) { return LoadCode(path, db) >= 0; }
 
 void AddShow(CLI::App& app, int& exitCode, const Options& options) {
   auto* cmd = app.add_subcommand("show", "Tuning spaces, locators and services by system and service class");
@@ -182,14 +184,16 @@ void AddCheck(CLI::App& app, int& exitCode, const Options& options) {
   cmd->callback([&exitCode, &options, file] {
     const std::string path = ChosenFile(*file, options);
     CRVChannelDatabase db;
-    if (!Load(path, db)) {
+    const int hr = LoadCode(path, db);
+    // A file that loaded only in part (a system left out) is checked as far as it loaded.
+    if (hr < 0 && hr != RVCH_E_PARSE) {
       PrintProblems(db.GetLoadReport());
       exitCode = lumo::tools::kExitFailure;
       return;
     }
     const RVLoadReport& report = db.GetLoadReport();
     PrintProblems(report);
-    const std::size_t problems = report.problems.size() + CheckStoredRecords(db);
+    const std::size_t problems = report.problems.size() + CheckStoredRecords(db) + (hr < 0 ? 1 : 0);
     std::printf("%s: %zu tuning spaces, %zu locators, %zu services loaded; %zu problems\n", path.c_str(),
                 db.Tuningspaces.size(), db.Locators.size(), db.Tunerequests.size(), problems);
     exitCode = problems == 0 ? lumo::tools::kExitOk : lumo::tools::kExitFailure;

@@ -7,7 +7,7 @@
 #include "tools/lumo-channels/LookupCommands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Shows, lists, converts and checks channel database files (JSON; XML where built in),\n"
+  CLI::App app{"Shows, lists, converts and checks channel database files (XML or JSON),\n"
                "and looks up channels, broadcasters and station names.\n"
                "Without a file the TV application's database is used: " +
                DefaultChannelDatabasePath()};
