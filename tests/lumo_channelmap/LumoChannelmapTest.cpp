@@ -28,8 +28,8 @@ protected:
     RVEPG_CloseLumo();
   }
   std::string SaveDatabase(CRVChannelDatabase& db) {
-    const std::string path = m_home.Root() + "/channels.json";
-    EXPECT_EQ(0, db.SaveToFile(1, path.c_str()));
+    const std::string path = m_home.Root() + "/channels.xml";
+    EXPECT_EQ(0, db.SaveToFile(0, path.c_str()));
     return path;
   }
   std::string StationDatabase() {
@@ -62,7 +62,6 @@ TEST_P(ChannelmapRoad, MapsTheStoredChannelsAndReportsEach) {
   CreateAccount();
   StoreAccount("mapper", "secret-1");
   const std::string db = StationDatabase();
-  // What the file keeps of the generated channels (JSON carries no analogue TV).
   CRVChannelDatabase stored;
   ASSERT_EQ(0, stored.LoadFromFile(db.c_str(), 0));
   CRVChannellist list;
@@ -100,7 +99,7 @@ TEST_P(ChannelmapRoad, MapsTheStoredChannelsAndReportsEach) {
   EXPECT_TRUE(sawNear);
   json_object_put(report);
 
-  // The station ids are in the database file, the map beside the login folder.
+  // The station ids are in the database file, the map in the login folder.
   CRVChannelDatabase reloaded;
   ASSERT_EQ(0, reloaded.LoadFromFile(db.c_str(), 0));
   int withIds = 0;
@@ -126,7 +125,7 @@ TEST_P(ChannelmapFailures, EachFailureHasItsMessageAndStatus) {
   const std::uint64_t loc = storetest::AddLoc(radioOnly, RVDVR_MEDIATYPE_DVBS, 2, space);
   storetest::AddService(radioOnly, storetest::Service(RVDVR_MEDIATYPE_DVBS, 3, loc, "Ö1", RV_SERVICE_RADIO_FTA));
   const std::string radio = SaveDatabase(radioOnly);
-  const std::string radioPath = m_home.Root() + "/radio.json";
+  const std::string radioPath = m_home.Root() + "/radio.xml";
   ASSERT_EQ(0, std::rename(radio.c_str(), radioPath.c_str()));
   const std::string tv = StationDatabase();
 
@@ -151,7 +150,7 @@ TEST_P(ChannelmapFailures, EachFailureHasItsMessageAndStatus) {
   EXPECT_EQ(5, run.exitCode);
   EXPECT_TRUE(Has(run.err, "no connection to the lumo service")) << run.err;
 
-  run = Tool({"--db", m_home.Root() + "/missing.json"});
+  run = Tool({"--db", m_home.Root() + "/missing.xml"});
   EXPECT_EQ(1, run.exitCode);
   EXPECT_TRUE(Has(run.err, "cannot load the channel database")) << run.err;
   EXPECT_EQ(2, Tool({"--bogus"}).exitCode);

@@ -26,6 +26,8 @@ TEST_P(MappingRoad, RealCodesFindTheirStationsInDatabaseAndMap) {
   const std::vector<StationChannel> channels = GenerateStationChannels(db, stations, options);
   ASSERT_EQ(options.services, channels.size());
 
+  const std::string dbPath = m_home.Root() + "/ChannelDatabase.xml";
+  db.FileName = dbPath;
   ClumoMapping mapping(&db);
   Recorder recorder;
   mapping.SetObserver(&recorder);
@@ -113,6 +115,12 @@ TEST_P(MappingRoad, RealCodesFindTheirStationsInDatabaseAndMap) {
     EXPECT_EQ(seen->second.station, id);
   }
   map.Close();
+
+  // The run ends with one save of the database in its own file.
+  CRVChannelDatabase saved;
+  ASSERT_EQ(0, saved.LoadFromFile(dbPath.c_str(), 0));
+  ASSERT_EQ(db.Tunerequests.size(), saved.Tunerequests.size());
+  for (const auto& [key, t] : db.Tunerequests) EXPECT_EQ(t.LumoID, saved.Tunerequests.at(key).LumoID) << key;
 
   // Again: the guide is current (counts as success) and the map gains nothing.
   const std::string before = testsupport::ReadFile(path);

@@ -36,8 +36,13 @@ std::string ServiceText(std::uint32_t code) {
   return textutil::Format("%s (0x%08X)", textutil::BufferToUtf8(text, RVEPG_ERROR_TEXT_CHARS).c_str(), code);
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// The mapping saves the database in XML under its own name: a JSON file's
+// station ids end up in the XML file beside it.
+std::string SavedDatabasePath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + ".xml";
 }
 
 struct Options {
@@ -56,8 +61,8 @@ int Run(const Options& o) {
   CRVChannelDatabase db;
   if (db.LoadFromFile(o.database.c_str(), 0) != 0) {
     const RVLoadReport& report = db.GetLoadReport();
-    lumo::tools::PrintError(kTool, "cannot load the channel database " + o.database +
-                                       (report.error.empty() ? std::string() : ": " + report.error));
+    lumo::tools::PrintError(kTool, "cannot load the channel database " +
+                                       (report.error.empty() ? o.database : report.error));
     return lumo::tools::kExitFailure;
   }
   // A run that fails must not leave a half-updated database behind through
@@ -124,17 +129,10 @@ int Run(const Options& o) {
                                        " keeps what was saved before (see the trace log)");
     return lumo::tools::kExitFailure;
   }
-  // The mapping saves the database in XML beside its file; a JSON database
-  // gets its station ids in its own file too.
-  if (EndsWith(o.database, ".json") && db.SaveToFile(1, o.database.c_str()) != 0) {
-    lumo::tools::PrintError(kTool, "cannot save the station ids into " + o.database);
-    return lumo::tools::kExitFailure;
-  }
-
   StationSuggestions guide;
   guide.LoadGuide(folder + "lumo_channelguide.xml");
   report.AddSuggestions(guide, o.suggestions);
-  report.Print(stdout, o.database, mapping.GetMapFilePath(), o.json);
+  report.Print(stdout, SavedDatabasePath(o.database), mapping.GetMapFilePath(), o.json);
   return lumo::tools::kExitOk;
 }
 
@@ -148,7 +146,8 @@ int main(int argc, char** argv) {
                "lumo_Channelmap.xml, and reports for each channel how it was found.\n"
                "Exit status: 3 no account stored, 4 login refused, 5 no connection, 6 no TV channels."};
   lumo::tools::SetupApp(app, kTool);
-  app.add_option("--db", o.database, "Channel database file (default: " + o.database + ")");
+  app.add_option("--db", o.database, "Channel database file (default: " + o.database + ")")
+      ->envname("LUMO_CHANNEL_DB");
   app.add_flag("--new", o.createNew, "Start a new map instead of extending the existing one");
   app.add_flag("--json", o.json, "Print the report as JSON");
   app.add_option("--suggestions", o.suggestions, "Guide names offered per unmatched channel (default 3)");
