@@ -46,7 +46,7 @@ void AppendUtf16Le(std::string& bytes, std::string_view utf8) {
 
 void SetElementText(pugi::xml_node node, const char* text) {
   while (node.first_child()) node.remove_child(node.first_child());
-  node.append_child(pugi::node_pcdata).set_value(text);
+  if (*text != '\0') node.append_child(pugi::node_pcdata).set_value(text);
 }
 
 std::string Decimal(std::uint64_t value) { return textutil::Format("%" PRIu64, value); }

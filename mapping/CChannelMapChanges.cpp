@@ -25,10 +25,14 @@ bool CChannelMap::AppendText(const RVXmlNode& parent, const char* text) {
   return node && node.set_value(text);
 }
 
-RVXmlNode CChannelMap::AppendKeyElement(const RVXmlNode& container, const char* name, const std::string& text) {
+RVXmlNode CChannelMap::AppendKeyElement(const RVXmlNode& container, const char* name, const std::string& fullText) {
   if (!container || !channelmap::IsPlainElementName(name)) return {};
+  // The document keeps text up to a zero character; so does the index.
+  const std::string text = fullText.substr(0, fullText.find('\0'));
   pugi::xml_node element = container.Get().append_child(name);
-  if (!element || !element.append_child(pugi::node_pcdata).set_value(text.c_str())) return {};
+  if (!element) return {};
+  // No empty text node: the file read back would not have it either.
+  if (!text.empty() && !element.append_child(pugi::node_pcdata).set_value(text.c_str())) return {};
   m_channels.AddKey(container.Get(), name, text);
   m_unmatched.AddKey(container.Get(), name, text);
   return container.Wrap(element);
