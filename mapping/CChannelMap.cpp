@@ -195,7 +195,7 @@ bool CChannelMap::SetInfo(const char* name, const char* text) {
   for (pugi::xml_node up = element; up && !touchesKeys; up = up.parent()) {
     touchesKeys = m_channels.Contains(up) || m_unmatched.Contains(up);
   }
-  SetElementText(element, text);
+  SetElementText(element, channelmap::StorableText(text).c_str());
   if (touchesKeys) RebuildIndex();
   return true;
 }

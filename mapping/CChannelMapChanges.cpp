@@ -27,8 +27,7 @@ bool CChannelMap::AppendText(const RVXmlNode& parent, const char* text) {
 
 RVXmlNode CChannelMap::AppendKeyElement(const RVXmlNode& container, const char* name, const std::string& fullText) {
   if (!container || !channelmap::IsPlainElementName(name)) return {};
-  // The document keeps text up to a zero character; so does the index.
-  const std::string text = fullText.substr(0, fullText.find('\0'));
+  const std::string text = channelmap::StorableText(fullText);
   pugi::xml_node element = container.Get().append_child(name);
   if (!element) return {};
   // No empty text node: the file read back would not have it either.
@@ -207,12 +206,15 @@ bool CChannelMap::AddChannels(const ChannelMapRecord* records, std::size_t count
   };
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      const ChannelMapRecord& record = records[i];
-      const char* keyName = record.MediaKeyName.c_str();
-      const char* keyValue = record.MediaKeyValue.c_str();
-      if (!channelmap::IsPlainElementName(keyName)) {
+      if (!channelmap::IsPlainElementName(records[i].MediaKeyName.str())) {
         return fail("CChannelMap::AddChannels() Could not create new child node\n");
       }
+      // Compared and stored as the file will give them back.
+      ChannelMapRecord record = records[i];
+      record.Name = channelmap::StorableText(record.Name.str());
+      record.MediaKeyValue = channelmap::StorableText(record.MediaKeyValue.str());
+      const char* keyName = record.MediaKeyName.c_str();
+      const char* keyValue = record.MediaKeyValue.c_str();
       bool allWell = true;
       if (record.Id != 0) {
         if (GetChannelNodeByKey(keyName, keyValue)) continue;

@@ -11,7 +11,7 @@ std::string ChannelMapIndex::MakeKey(std::string_view name, std::string_view val
   std::string key;
   key.reserve(name.size() + 1 + value.size());
   key.append(name).push_back('\0');
-  key.append(value);
+  key.append(StorableText(value));
   return key;
 }
 

@@ -1,5 +1,7 @@
 #include "mapping/ChannelMapScan.h"
 
+#include "support/xml/XmlParse.h"
+
 namespace channelmap {
 
 namespace {
@@ -16,7 +18,9 @@ void AppendText(pugi::xml_node node, std::string& out) {
 
 bool HasKey(pugi::xml_node container, std::string_view name, std::string_view value) {
   for (pugi::xml_node child = container.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && name == child.name() && NodeText(child) == value) return true;
+    if (child.type() == pugi::node_element && name == child.name() && StorableText(NodeText(child)) == value) {
+      return true;
+    }
   }
   return false;
 }
@@ -34,6 +38,12 @@ std::string NodeText(pugi::xml_node node) {
   return text;
 }
 
+std::string StorableText(std::string_view text) {
+  std::string out;
+  rvxml::SanitizeXmlText(text, false, out);
+  return out;
+}
+
 bool IsPlainElementName(std::string_view name) {
   if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
   for (const char ch : name.substr(1)) {
@@ -43,14 +53,16 @@ bool IsPlainElementName(std::string_view name) {
   return true;
 }
 
-pugi::xml_node ScanChannelByKey(pugi::xml_node root, std::string_view name, std::string_view value) {
+pugi::xml_node ScanChannelByKey(pugi::xml_node root, std::string_view name, std::string_view rawValue) {
+  const std::string value = StorableText(rawValue);
   for (pugi::xml_node channel = root.child("channel"); channel; channel = channel.next_sibling("channel")) {
     if (HasKey(channel, name, value)) return channel;
   }
   return {};
 }
 
-pugi::xml_node ScanUnmatchedByKey(pugi::xml_node root, std::string_view name, std::string_view value) {
+pugi::xml_node ScanUnmatchedByKey(pugi::xml_node root, std::string_view name, std::string_view rawValue) {
+  const std::string value = StorableText(rawValue);
   for (pugi::xml_node info = root.child("info"); info; info = info.next_sibling("info")) {
     for (pugi::xml_node list = info.child("unmatched"); list; list = list.next_sibling("unmatched")) {
       for (pugi::xml_node entry = list.child("_channel"); entry; entry = entry.next_sibling("_channel")) {

@@ -217,6 +217,18 @@ TEST_F(ChannelMapTest, QuotationMarksAreKeyTextLikeAnyOther) {
   EXPECT_TRUE(m_map.GetUnmatchedChannelNodeByKey("Name", name.c_str()));
 }
 
+TEST_F(ChannelMapTest, NamesWithControlCharactersAreFoundAgainAfterAReload) {
+  const std::string names[] = {"Tab\tTV", "Line\r\nTV", std::string("Zero\0TV", 7), "Bad \xFF UTF-8"};
+  std::uint64_t key = 1;
+  for (const std::string& name : names) Add({Record(0, name, "DVB-S_KEY", key++)});
+  ASSERT_TRUE(m_map.Open(m_path.c_str()));
+  for (const std::string& name : names) Add({Record(0, name, "DVB-T_KEY", key++)});
+  EXPECT_EQ(std::make_pair(0, 4), Counters()) << "each name listed once";
+  for (const std::string& name : {names[0], names[1], names[3]}) {
+    EXPECT_TRUE(m_map.GetUnmatchedChannelNodeByKey("Name", name.c_str())) << name;
+  }
+}
+
 TEST_F(ChannelMapTest, KeyNamesThatAreNoElementNamesAreRefused) {
   Add({Record(9, "Nine", "DVB-S_KEY", 3)});
   for (const char* name : {"", "*", ".", "..", "Name | lumoid", "a/b", "1abc", "x:y", "DVB S"}) {
