@@ -6,6 +6,7 @@
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <ctime>
 #include <new>
@@ -49,7 +50,10 @@ void SetElementText(pugi::xml_node node, const char* text) {
   if (*text != '\0') node.append_child(pugi::node_pcdata).set_value(text);
 }
 
-std::string Decimal(std::uint64_t value) { return textutil::Format("%" PRIu64, value); }
+std::string Decimal(std::uint64_t value) {
+  char digits[24];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 } // namespace
 

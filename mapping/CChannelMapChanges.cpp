@@ -6,6 +6,7 @@
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <exception>
 
@@ -14,13 +15,19 @@ namespace {
 constexpr std::uint32_t kCtx = RVDEBUG_CTX_WIZARD;
 constexpr std::size_t kKeyChars = 64;
 
-std::string Decimal(std::uint64_t value) { return textutil::Format("%" PRIu64, value); }
-std::string Decimal(std::uint16_t value) { return textutil::Format("%d", value); }
+std::string Decimal(std::uint64_t value) {
+  char digits[24];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+std::string Decimal(std::uint16_t value) { return Decimal(std::uint64_t{value}); }
 
 } // namespace
 
 bool CChannelMap::AppendText(const RVXmlNode& parent, const char* text) {
   if (!parent) return false;
+  // Text after text joins it, as a reload of the file would: fewer nodes to save.
+  pugi::xml_node last = parent.Get().last_child();
+  if (last.type() == pugi::node_pcdata) return last.set_value((std::string(last.value()) + text).c_str());
   pugi::xml_node node = parent.Get().append_child(pugi::node_pcdata);
   return node && node.set_value(text);
 }
@@ -119,6 +126,7 @@ bool CChannelMap::UpdateChannelNodeData(const RVXmlNode& channel, const ChannelM
     }
     const std::string text = Decimal(code.value);
     const std::string old = channelmap::NodeText(child);
+    if (old == text) continue;  // most channels of a station carry the same codes
     m_channels.RemoveKey(channel.Get(), code.name, old);
     while (child.first_child()) child.remove_child(child.first_child());
     if (!child.append_child(pugi::node_pcdata).set_value(text.c_str())) {
@@ -211,14 +219,17 @@ bool CChannelMap::AddChannels(const ChannelMapRecord* records, std::size_t count
       }
       // Compared and stored as the file will give them back.
       ChannelMapRecord record = records[i];
-      record.Name = channelmap::StorableText(record.Name.str());
-      record.MediaKeyValue = channelmap::StorableText(record.MediaKeyValue.str());
+      if (!channelmap::IsStorableAsIs(record.Name.str())) record.Name = channelmap::StorableText(record.Name.str());
+      if (!channelmap::IsStorableAsIs(record.MediaKeyValue.str())) {
+        record.MediaKeyValue = channelmap::StorableText(record.MediaKeyValue.str());
+      }
       const char* keyName = record.MediaKeyName.c_str();
       const char* keyValue = record.MediaKeyValue.c_str();
       bool allWell = true;
       if (record.Id != 0) {
         if (GetChannelNodeByKey(keyName, keyValue)) continue;
-        if (const RVXmlNode channel = GetChannelNode(record.Id)) {
+        // The main key was read above: no query of info per record.
+        if (const RVXmlNode channel = GetChannelNodeByKey(mainKey.c_str(), Decimal(record.Id).c_str())) {
           if (!UpdateChannelNodeData(channel, &record)) {
             return fail("CChannelMap::AddChannels() Could not write data into new channel node\n");
           }

@@ -6,6 +6,7 @@
 #include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 
+#include <charconv>
 #include <cinttypes>
 
 using channelmap::ParseDecimal;
@@ -22,8 +23,11 @@ pugi::xml_node ChildByName(const RVXmlNode& parent, const char* name) {
   return parent.Get().child(name);
 }
 
-std::string Decimal(std::uint64_t value) { return textutil::Format("%" PRIu64, value); }
-std::string Decimal(std::uint16_t value) { return textutil::Format("%d", value); }
+std::string Decimal(std::uint64_t value) {
+  char digits[24];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+std::string Decimal(std::uint16_t value) { return Decimal(std::uint64_t{value}); }
 
 } // namespace
 

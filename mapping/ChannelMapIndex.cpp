@@ -6,13 +6,14 @@
 
 namespace channelmap {
 
-std::string ChannelMapIndex::MakeKey(std::string_view name, std::string_view value) {
+void ChannelMapIndex::MakeKey(std::string& key, std::string_view name, std::string_view value) {
   // Element names hold no zero byte, so the pair cannot be confused.
-  std::string key;
-  key.reserve(name.size() + 1 + value.size());
-  key.append(name).push_back('\0');
-  key.append(StorableText(value));
-  return key;
+  key.assign(name).push_back('\0');
+  if (IsStorableAsIs(value)) {
+    key.append(value);
+  } else {
+    key.append(StorableText(value));
+  }
 }
 
 void ChannelMapIndex::Clear() {
@@ -44,7 +45,8 @@ bool ChannelMapIndex::Contains(pugi::xml_node container) const {
 void ChannelMapIndex::AddKey(pugi::xml_node container, std::string_view name, std::string_view value) {
   const auto found = m_order.find(container.internal_object());
   if (found == m_order.end()) return;
-  std::vector<Entry>& entries = m_keys[MakeKey(name, value)];
+  MakeKey(m_probe, name, value);
+  std::vector<Entry>& entries = m_keys[m_probe];
   const Entry entry{found->second, container};
   // Usually the newest container: the end of the list.
   const auto at = std::upper_bound(entries.begin(), entries.end(), entry.order,
@@ -53,7 +55,8 @@ void ChannelMapIndex::AddKey(pugi::xml_node container, std::string_view name, st
 }
 
 void ChannelMapIndex::RemoveKey(pugi::xml_node container, std::string_view name, std::string_view value) {
-  const auto found = m_keys.find(MakeKey(name, value));
+  MakeKey(m_probe, name, value);
+  const auto found = m_keys.find(m_probe);
   if (found == m_keys.end()) return;
   const auto order = m_order.find(container.internal_object());
   if (order == m_order.end()) return;
@@ -66,7 +69,8 @@ void ChannelMapIndex::RemoveKey(pugi::xml_node container, std::string_view name,
 }
 
 pugi::xml_node ChannelMapIndex::Find(std::string_view name, std::string_view value) const {
-  const auto found = m_keys.find(MakeKey(name, value));
+  MakeKey(m_probe, name, value);
+  const auto found = m_keys.find(m_probe);
   return found == m_keys.end() || found->second.empty() ? pugi::xml_node() : found->second.front().container;
 }
 

@@ -31,11 +31,13 @@ private:
     std::uint64_t order;
     pugi::xml_node container;
   };
-  static std::string MakeKey(std::string_view name, std::string_view value);
+  // Into m_probe for look-ups, so a look-up allocates nothing once warm.
+  static void MakeKey(std::string& key, std::string_view name, std::string_view value);
 
   std::unordered_map<std::string, std::vector<Entry>> m_keys;
   std::unordered_map<pugi::xml_node_struct*, std::uint64_t> m_order;
   std::uint64_t m_next = 0;
+  mutable std::string m_probe;
 };
 
 } // namespace channelmap

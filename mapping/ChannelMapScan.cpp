@@ -38,6 +38,17 @@ std::string NodeText(pugi::xml_node node) {
   return text;
 }
 
+bool IsStorableAsIs(std::string_view text) {
+  bool ascii = true;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20) return false;
+    ascii = ascii && c < 0x80;
+  }
+  // Key texts are mostly digits; only others need the full check.
+  return ascii || StorableText(text) == text;
+}
+
 std::string StorableText(std::string_view text) {
   std::string out;
   rvxml::SanitizeXmlText(text, false, out);

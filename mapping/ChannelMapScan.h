@@ -16,6 +16,8 @@ std::string NodeText(pugi::xml_node node);
 // (a carriage return would come back as a line feed) become blanks, malformed
 // UTF-8 the replacement character. Stored and looked-up keys both pass here.
 std::string StorableText(std::string_view text);
+// True when StorableText would give the text back unchanged.
+bool IsStorableAsIs(std::string_view text);
 // An element name without a prefix; anything else could change what a look-up means.
 bool IsPlainElementName(std::string_view name);
 // First "channel" child of root with a child element `name` whose text is

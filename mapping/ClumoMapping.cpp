@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -105,7 +106,8 @@ void ClumoMapping::MakeMapRecord(const CRVTunerequest& tunerequest, ChannelMapRe
     default:
       record->MediaKeyName = "unknown_KEY";
   }
-  record->MediaKeyValue = textutil::Format("%" PRIu64, tunerequest.Key);
+  char digits[24];
+  record->MediaKeyValue = std::string_view(digits, std::to_chars(digits, digits + sizeof digits, tunerequest.Key).ptr - digits);
 }
 
 bool ClumoMapping::CreateMappingTable(std::uint32_t* unmatched, bool createNew, ProgressCallback callback,
@@ -168,7 +170,6 @@ bool ClumoMapping::CreateMappingTable(std::uint32_t* unmatched, bool createNew, 
         report(tr, channel.Key, LumoMatch::SkippedExternalInput, 0);
         continue;
       }
-      const std::u16string name = textutil::Utf8ToUtf16(tr.OriginalName.str());
       std::uint16_t station = 0;
       std::uint32_t result = 1;
       LumoMatch match = LumoMatch::Unmatched;
@@ -198,7 +199,7 @@ bool ClumoMapping::CreateMappingTable(std::uint32_t* unmatched, bool createNew, 
       }
       if (result != 0) station = 0;  // a failed look-up leaves no id behind
       if (station == 0 && guideOpen) {
-        station = RVEPG_CG_GetLumoID_by_Stationname(name.c_str());
+        station = RVEPG_CG_GetLumoID_by_Stationname(textutil::Utf8ToUtf16(tr.OriginalName.str()).c_str());
         match = station != 0 ? LumoMatch::ChannelGuideName : LumoMatch::Unmatched;
       }
       if (station == 0) match = LumoMatch::Unmatched;

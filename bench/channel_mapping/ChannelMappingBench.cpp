@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,11 +166,12 @@ void BM_CreateMappingTable(benchmark::State& state) {
   Case& c = SharedCase(static_cast<std::size_t>(state.range(0)));
   if (!c.ok) state.SkipWithError("no fixture");
   for (auto _ : state) {
+    // Copying and freeing the database are not the mapping's work.
     state.PauseTiming();
-    CRVChannelDatabase db = c.db;
-    db.FileName = "";
+    auto db = std::make_unique<CRVChannelDatabase>(c.db);
+    db->FileName = "";
     state.ResumeTiming();
-    ClumoMapping mapping(&db);
+    ClumoMapping mapping(db.get());
     std::uint32_t unmatched = 0;
     if (!mapping.CreateMappingTable(&unmatched, true, nullptr, nullptr)) {
       state.SkipWithError("mapping failed");
@@ -177,7 +179,8 @@ void BM_CreateMappingTable(benchmark::State& state) {
     }
     state.counters["unmatched"] = unmatched;
     state.PauseTiming();
-    db.Modified = 0;
+    db->Modified = 0;
+    db.reset();
     state.ResumeTiming();
   }
   state.counters["channels"] = static_cast<double>(c.channels.size());
