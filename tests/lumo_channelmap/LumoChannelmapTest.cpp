@@ -116,7 +116,16 @@ TEST_P(ChannelmapRoad, MapsTheStoredChannelsAndReportsEach) {
   ASSERT_EQ(0, text.exitCode) << text.err;
   EXPECT_TRUE(Has(text.out, std::to_string(channelCount - 1) + " matched, 1 unmatched, 0 skipped")) << text.out;
   EXPECT_TRUE(Has(text.out, "closest in the guide: PULS 4")) << text.out;
-  EXPECT_TRUE(text.err.empty() || !Has(text.err, "%")) << "no progress line without a terminal: " << text.err;
+  EXPECT_FALSE(Has(text.err, "Mapping channels")) << "no progress line without a terminal: " << text.err;
+
+  // On a terminal (script gives the tool one) the progress line counts up to 100%.
+  const std::string command = testsupport::ShellQuote(testsupport::BuiltProgram("lumo-channelmap")) + " --db " +
+                              testsupport::ShellQuote(db);
+  const testsupport::ToolRun terminal =
+      RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, m_home.Root() + "/script-stderr.txt");
+  ASSERT_EQ(0, terminal.exitCode) << terminal.out << terminal.err;
+  EXPECT_TRUE(Has(terminal.out, "Mapping channels")) << terminal.out;
+  EXPECT_TRUE(Has(terminal.out, "100%")) << terminal.out;
 }
 
 TEST_P(ChannelmapFailures, EachFailureHasItsMessageAndStatus) {

@@ -73,17 +73,17 @@ void MappingReport::Print(std::FILE* out, const std::string& database, const std
     std::fputs(text.c_str(), out);
     return;
   }
-  std::fprintf(out, "%-20s  %-8s  %7s  %-16s  %s\n", "KEY", "SYSTEM", "STATION", "FOUND BY", "NAME");
+  std::fprintf(out, "%-20s  %-9s  %7s  %-16s  %s\n", "KEY", "SYSTEM", "STATION", "FOUND BY", "NAME");
   for (const MappedChannel& c : m_channels) {
-    std::fprintf(out, "%-20" PRIu64 "  %-8s  %7u  %-16s  %s\n", c.key, GetMediaTypeName(c.mediaType, 1),
+    std::fprintf(out, "%-20" PRIu64 "  %-9s  %7u  %-16s  %s\n", c.key, GetMediaTypeName(c.mediaType, 1),
                  static_cast<unsigned>(c.stationId), MatchKeyword(c.match), c.name.c_str());
     if (c.match != LumoMatch::Unmatched) continue;
     if (c.suggestions.empty()) {
-      std::fprintf(out, "%58s(no similar station in the guide)\n", "");
+      std::fprintf(out, "%59s(no similar station in the guide)\n", "");
     } else {
       std::string line;
       for (const std::string& s : c.suggestions) line += (line.empty() ? "" : ", ") + s;
-      std::fprintf(out, "%58sclosest in the guide: %s\n", "", line.c_str());
+      std::fprintf(out, "%59sclosest in the guide: %s\n", "", line.c_str());
     }
   }
   std::fprintf(out, "\n%zu matched, %zu unmatched, %zu skipped (external inputs, other media)\n", matched, unmatched,
