@@ -27,7 +27,8 @@ set(LUMO_USER_PROGRAMS
   "lumo-settings|show, change, check and reset the TV application's settings file"
   "oemtool|decrypt, encrypt and show the OEM configuration OEM.xml"
   "lumo-serviced|the lumo TV-guide service over HTTP"
-  "lumo-channels|show, convert, check, import scans into and tidy the TV application's channel databases; look-ups")
+  "lumo-channels|show, convert, check, import scans into and tidy the TV application's channel databases; look-ups"
+  "lumo-channelmap|match the TV application's channels to the lumo guide's stations")
 set(lumo_installed_targets)
 
 # lumo_man_page(PROGRAM DESCRIPTION): PROGRAM.1.gz made from the program's --help

@@ -31,7 +31,7 @@ done < <(find "$build/bin" -type f -print0)
 # Each user-facing program that was built: installed beside the library, linked
 # from bin/, and loading libRedIviRe.so from its own folder, not from the build.
 programs=()
-for program in lumo_Wizard lumo-settings oemtool lumo-channels lumo-serviced; do
+for program in lumo_Wizard lumo-settings oemtool lumo-channels lumo-channelmap lumo-serviced; do
   [ -x "$build/bin/$program" ] || continue
   programs+=("$program")
   [ -x "$app/$program" ] || fail "$program not installed in lib/lumo"
