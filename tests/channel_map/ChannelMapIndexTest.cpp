@@ -57,7 +57,9 @@ TEST(ChannelMapIndex, AgreesWithTheDocumentScanThroughRandomChanges) {
     }
     ASSERT_TRUE(map.AddChannels(batch.data(), batch.size()));
     if (round % 4 == 3) map.RemoveChannel(1 + pick(60));
-    if (round % 10 == 9) ASSERT_TRUE(map.Open(path.c_str()));
+    if (round % 10 == 9) {
+      ASSERT_TRUE(map.Open(path.c_str()));
+    }
     ExpectIndexEqualsScan(map, Probes(map));
   }
   // A path below info may rewrite key texts; the index follows.
