@@ -7,6 +7,10 @@
 
 #include <json-c/json.h>
 
+#include <map>
+#include <tuple>
+#include <vector>
+
 using namespace buildertest;
 using testsupport::Has;
 using testsupport::RunProgram;
@@ -126,6 +130,56 @@ TEST_P(ChannelmapRoad, MapsTheStoredChannelsAndReportsEach) {
   ASSERT_EQ(0, terminal.exitCode) << terminal.out << terminal.err;
   EXPECT_TRUE(Has(terminal.out, "Mapping channels")) << terminal.out;
   EXPECT_TRUE(Has(terminal.out, "100%")) << terminal.out;
+}
+
+// The whole road of a Linux user: a scanner's channels.conf imported with
+// lumo-channels, then mapped; real broadcast identifiers find their stations.
+TEST_P(ChannelmapRoad, AnImportedScanIsMapped) {
+  CreateAccount();
+  StoreAccount("mapper", "secret-1");
+  const std::string db = m_home.Root() + "/scan.xml";
+  const testsupport::ToolRun import =
+      RunProgram(testsupport::BuiltProgram("lumo-channels"),
+                 {"import", std::string(CHANNEL_IMPORT_DATA) + "/scan.conf", db, "--country", "DE"},
+                 m_home.Root() + "/import-stderr.txt");
+  ASSERT_EQ(0, import.exitCode) << import.err;
+
+  const testsupport::ToolRun run = Tool({"--db", db, "--json"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  json_object* report = json_tokener_parse(run.out.c_str());
+  ASSERT_NE(nullptr, report) << run.out;
+  json_object* channels = nullptr;
+  ASSERT_TRUE(json_object_object_get_ex(report, "channels", &channels));
+  std::map<std::string, std::pair<std::string, int>> found;  // "name system" -> match, station
+  for (std::size_t i = 0; i < json_object_array_length(channels); ++i) {
+    json_object* c = json_object_array_get_idx(channels, i);
+    json_object *name = nullptr, *system = nullptr, *match = nullptr, *station = nullptr;
+    json_object_object_get_ex(c, "name", &name);
+    json_object_object_get_ex(c, "system", &system);
+    json_object_object_get_ex(c, "match", &match);
+    json_object_object_get_ex(c, "stationId", &station);
+    found[std::string(json_object_get_string(name)) + " " + json_object_get_string(system)] = {
+        json_object_get_string(match), json_object_get_int(station)};
+  }
+  json_object_put(report);
+  // Satellite services whose triples the station facts hold; one station for SD and HD.
+  const std::vector<std::tuple<const char*, const char*, int>> expected = {
+      {"Das Erste DVB-S", "station-database", 1}, {"Das Erste HD DVB-S", "station-database", 1},
+      {"ZDF DVB-S", "station-database", 2},       {"ZDF HD DVB-S", "station-database", 2},
+      {"3sat DVB-S", "station-database", 3},      {"KiKA DVB-S", "station-database", 5}};
+  for (const auto& [channel, match, station] : expected) {
+    ASSERT_TRUE(found.count(channel)) << channel << " not in the report: " << run.out;
+    EXPECT_EQ(match, found[channel].first) << channel;
+    EXPECT_EQ(station, found[channel].second) << channel;
+  }
+  // Radio services are no TV channels.
+  EXPECT_EQ(0u, found.count("Bayern 3 DVB-S"));
+
+  CRVChannelDatabase mapped;
+  ASSERT_EQ(0, mapped.LoadFromFile(db.c_str(), 0));
+  int withIds = 0;
+  for (const auto& [key, t] : mapped.Tunerequests) withIds += t.LumoID != 0;
+  EXPECT_GE(withIds, static_cast<int>(expected.size()));
 }
 
 TEST_P(ChannelmapFailures, EachFailureHasItsMessageAndStatus) {
