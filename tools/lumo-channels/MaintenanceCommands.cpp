@@ -28,10 +28,21 @@ using lumo::tools::kExitOk;
 
 // A database a command changed is written by the command or not at all: never
 // by the destructor beside its file.
-struct NoSaveOnDestruction {
-  CRVChannelDatabase& db;
-  ~NoSaveOnDestruction() { db.Modified = 0; }
+struct CommandDatabase : CRVChannelDatabase {
+  ~CommandDatabase() { Modified = 0; }
+  // Loads PATH; on failure (said by the loader) sets the failure status.
+  bool Load(const std::string& path, int& exitCode) {
+    if (LoadDatabaseForCommand(path, *this)) return true;
+    exitCode = kExitFailure;
+    return false;
+  }
 };
+
+// FILE and --json, which every command that changes a database takes.
+void AddFileAndJson(CLI::App* cmd, std::string& file, bool& json, const char* what = "Database to change") {
+  cmd->add_option("FILE", file, std::string(what) + " (default: --db or the TV application's)");
+  cmd->add_flag("--json", json, "Print the result as JSON");
+}
 
 std::string Extension(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -161,8 +172,7 @@ void AddImport(CLI::App& app, int& exitCode) {
     struct stat st{};
     const std::int64_t seen = ::stat(o->scan.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime)
                                                                 : static_cast<std::int64_t>(std::time(nullptr));
-    CRVChannelDatabase scan;
-    NoSaveOnDestruction scanGuard{scan};
+    CommandDatabase scan;
     const channels::import::ImportSummary summary = channels::import::ImportScan(read.services, seen, scan);
     for (const auto& p : summary.problems) {
       std::fprintf(stderr, "%s: %s:%d: skipped: %s\n", kTool, o->scan.c_str(), p.line, p.text.c_str());
@@ -172,12 +182,8 @@ void AddImport(CLI::App& app, int& exitCode) {
       exitCode = kExitFailure;
       return;
     }
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!o->into.empty() && !LoadDatabaseForCommand(o->into, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase db;
+    if (!o->into.empty() && !db.Load(o->into, exitCode)) return;
     RVMergeReport report;
     if (MergeWithProgress(db, scan, country, report) != RVCH_OK || !Save(db, o->out)) {
       exitCode = kExitFailure;
@@ -238,14 +244,8 @@ void AddMerge(CLI::App& app, int& exitCode) {
       exitCode = lumo::tools::UsageError(kTool, MissingCountry());
       return;
     }
-    CRVChannelDatabase other;
-    NoSaveOnDestruction otherGuard{other};
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!LoadDatabaseForCommand(o->other, other) || !LoadDatabaseForCommand(path, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase other, db;
+    if (!other.Load(o->other, exitCode) || !db.Load(path, exitCode)) return;
     RVMergeReport report;
     if (MergeWithProgress(db, other, country, report) != RVCH_OK || !Save(db, path)) {
       exitCode = kExitFailure;
@@ -291,8 +291,7 @@ void AddCleanup(CLI::App& app, int& exitCode) {
   };
   auto o = std::make_shared<Options>();
   cmd->add_option("--before", o->before, "YYYY-MM-DD (local time) or @SECONDS since 1970")->required();
-  cmd->add_option("FILE", o->file, "Database to change (default: --db or the TV application's)");
-  cmd->add_flag("--json", o->json, "Print the result as JSON");
+  AddFileAndJson(cmd, o->file, o->json);
   cmd->callback([&exitCode, o] {
     const std::int64_t date = ParseDate(o->before);
     if (date <= 0) {
@@ -301,12 +300,8 @@ void AddCleanup(CLI::App& app, int& exitCode) {
     }
     std::string path;
     if (!ChangeableFile(o->file, path, exitCode, "last-seen times (every service would count as never seen)")) return;
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!LoadDatabaseForCommand(path, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase db;
+    if (!db.Load(path, exitCode)) return;
     const Sizes before = SizesOf(db);
     std::size_t removed = 0;
     if (db.CleanUp(date, &removed) != RVCH_OK || (removed != 0 && !Save(db, path))) {
@@ -326,8 +321,7 @@ void AddRemoveSystem(CLI::App& app, int& exitCode) {
   };
   auto o = std::make_shared<Options>();
   cmd->add_option("SYSTEM", o->system, "DVB-S, DVB-C, DVB-T, ATSC, TV-ANALOG, DAB, ...")->required();
-  cmd->add_option("FILE", o->file, "Database to change (default: --db or the TV application's)");
-  cmd->add_flag("--json", o->json, "Print the result as JSON");
+  AddFileAndJson(cmd, o->file, o->json);
   cmd->callback([&exitCode, o] {
     std::string path;
     if (!ChangeableFile(o->file, path, exitCode)) return;
@@ -336,12 +330,8 @@ void AddRemoveSystem(CLI::App& app, int& exitCode) {
       exitCode = lumo::tools::UsageError(kTool, "unknown system '" + o->system + "'");
       return;
     }
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!LoadDatabaseForCommand(path, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase db;
+    if (!db.Load(path, exitCode)) return;
     const Sizes before = SizesOf(db);
     db.RemoveSystemType(type);
     const Sizes after = SizesOf(db);
@@ -374,12 +364,8 @@ void AddRenumber(CLI::App& app, int& exitCode) {
       exitCode = lumo::tools::UsageError(kTool, MissingCountry());
       return;
     }
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!LoadDatabaseForCommand(path, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase db;
+    if (!db.Load(path, exitCode)) return;
     std::map<std::uint64_t, std::uint16_t> before;
     for (const auto& [key, t] : db.Tunerequests) before[key] = t.SortChannelNumber;
     if (db.UpdateChannelNumbers(country.c_str()) != RVCH_OK) {
@@ -413,17 +399,12 @@ void AddCheckStations(CLI::App& app, int& exitCode) {
     bool json = false;
   };
   auto o = std::make_shared<Options>();
-  cmd->add_option("FILE", o->file, "Database to check (default: --db or the TV application's)");
-  cmd->add_flag("--json", o->json, "Print the result as JSON");
+  AddFileAndJson(cmd, o->file, o->json, "Database to check");
   cmd->callback([&exitCode, o] {
     std::string path;
     if (!ChangeableFile(o->file, path, exitCode, "station ids")) return;
-    CRVChannelDatabase db;
-    NoSaveOnDestruction guard{db};
-    if (!LoadDatabaseForCommand(path, db)) {
-      exitCode = kExitFailure;
-      return;
-    }
+    CommandDatabase db;
+    if (!db.Load(path, exitCode)) return;
     const std::map<std::uint64_t, CRVTunerequest> before = db.Tunerequests;
     std::size_t x26 = 0;
     for (const auto& [key, t] : before) x26 += t.IdWstX26 == 0x3000 ? 1 : 0;
