@@ -29,14 +29,8 @@ std::string Decimal(std::uint64_t value) {
 }
 std::string Decimal(std::uint16_t value) { return Decimal(std::uint64_t{value}); }
 
-} // namespace
-
-std::int64_t CChannelMap::GetChannelKey(std::uint64_t id, const char* keyName) {
-  const RVXmlNode channel = GetChannelNode(id);
-  if (!channel) {
-    TracePrint(3, kCtx, "CChannelMap::GetChannelKey() key not found\n");
-    return -1;
-  }
+// The number KEYNAME holds in CHANNEL, -1 when it has none.
+std::int64_t KeyValueOf(const RVXmlNode& channel, const char* keyName) {
   const pugi::xml_node child = ChildByName(channel, keyName);
   if (!child) {
     TracePrint(3, kCtx, "CChannelMap::GetChannelKey() Could not find specified key\n");
@@ -50,6 +44,17 @@ std::int64_t CChannelMap::GetChannelKey(std::uint64_t id, const char* keyName) {
   return value;
 }
 
+} // namespace
+
+std::int64_t CChannelMap::GetChannelKey(std::uint64_t id, const char* keyName) {
+  const RVXmlNode channel = GetChannelNode(id);
+  if (!channel) {
+    TracePrint(3, kCtx, "CChannelMap::GetChannelKey() key not found\n");
+    return -1;
+  }
+  return KeyValueOf(channel, keyName);
+}
+
 std::int64_t CChannelMap::GetChannelKey(const char* mainKeyValue, const char* keyName) {
   std::string mainKey;
   if (!GetDefaultKey(mainKey, kKeyChars)) {
@@ -61,17 +66,7 @@ std::int64_t CChannelMap::GetChannelKey(const char* mainKeyValue, const char* ke
     TracePrint(2, kCtx, "CChannelMap::GetChannelKey() Channel not found\n");
     return -1;
   }
-  const pugi::xml_node child = ChildByName(channel, keyName);
-  if (!child) {
-    TracePrint(3, kCtx, "CChannelMap::GetChannelKey() Could not find specified key\n");
-    return -1;
-  }
-  std::int64_t value = 0;
-  if (!ParseDecimal(channelmap::NodeText(child), value)) {
-    TracePrint(2, kCtx, "CChannelMap::GetChannelKey() Could not access specified key\n");
-    return -1;
-  }
-  return value;
+  return KeyValueOf(channel, keyName);
 }
 
 bool CChannelMap::GetKey(std::uint64_t id, const char* keyName, std::string& buffer, std::size_t capacity) {

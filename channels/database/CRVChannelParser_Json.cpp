@@ -346,17 +346,10 @@ int CRVChannelParser_Json::LoadDatabaseFromText(const std::string& text, const c
                                                 CRVChannelDatabase* database) {
   m_report = RVLoadReport{};
   if (database == nullptr) return RVCH_E_ARGUMENT;
-  const JsonDocument root = Parse(text, sourceName, m_report.error);
-  if (root == nullptr) {
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_report.error.c_str());
-    return RVCH_E_PARSE;
-  }
-  json_object* tuningspaces = Array(root.get(), "Tuningspaces");
-  if (tuningspaces == nullptr) {
-    m_report.error = std::string(sourceName) + ": no \"Tuningspaces\" array";
-    return RVCH_E_FAIL;
-  }
+  JsonDocument root;
+  int failure = RVCH_OK;
+  json_object* tuningspaces = RootArray(text, sourceName, "Tuningspaces", root, m_report.error, failure);
+  if (tuningspaces == nullptr) return failure;
   const std::size_t n = json_object_array_length(tuningspaces);
   Place place;
   for (std::size_t i = 0; i < n; ++i) {

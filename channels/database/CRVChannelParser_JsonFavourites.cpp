@@ -89,17 +89,10 @@ int CRVChannelParser_Json::LoadChannellistsFromText(const std::string& text, con
                                                     CRVChannellist* lists, int maxLists) {
   m_report = RVLoadReport{};
   if (lists == nullptr) return RVCH_E_ARGUMENT;
-  const JsonDocument root = Parse(text, sourceName, m_report.error);
-  if (root == nullptr) {
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
-    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", m_report.error.c_str());
-    return RVCH_E_PARSE;
-  }
-  json_object* favourites = Array(root.get(), "Favourites");
-  if (favourites == nullptr) {
-    m_report.error = std::string(sourceName) + ": no \"Favourites\" array";
-    return RVCH_E_FAIL;
-  }
+  JsonDocument root;
+  int failure = RVCH_OK;
+  json_object* favourites = RootArray(text, sourceName, "Favourites", root, m_report.error, failure);
+  if (favourites == nullptr) return failure;
   int hr = RVCH_OK;
   int filled = 0, items = 0;
   const std::size_t n = json_object_array_length(favourites);

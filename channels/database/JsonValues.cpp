@@ -1,6 +1,8 @@
 #include "channels/database/JsonValues.h"
 
+#include "channels/database/RVChannelTypes.h"
 #include "support/text/Text.h"
+#include "support/trace/RVTrace.h"
 
 #include <algorithm>
 
@@ -54,5 +56,22 @@ std::int64_t Int(json_object* object, const char* key, std::int64_t missing) {
 }
 
 json_object* Array(json_object* object, const char* key) { return Member(object, key, json_type_array); }
+
+json_object* RootArray(const std::string& text, const char* sourceName, const char* name, JsonDocument& root,
+                       std::string& error, int& hr) {
+  root = Parse(text, sourceName, error);
+  if (root == nullptr) {
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "json_tokener_parse() FAILED for %s\n", sourceName);
+    TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s\n", error.c_str());
+    hr = RVCH_E_PARSE;
+    return nullptr;
+  }
+  json_object* array = Array(root.get(), name);
+  if (array == nullptr) {
+    error = textutil::Format("%s: no \"%s\" array", sourceName, name);
+    hr = RVCH_E_FAIL;
+  }
+  return array;
+}
 
 } // namespace jsonvalues

@@ -18,6 +18,11 @@ using JsonDocument = std::unique_ptr<json_object, JsonPut>;
 
 // Parses TEXT; on failure returns null and describes where in `error`.
 JsonDocument Parse(const std::string& text, const char* sourceName, std::string& error);
+// The document's top-level array NAME, the document kept in ROOT. Null when the
+// text does not parse (RVCH_E_PARSE in HR, traced) or has no such array
+// (RVCH_E_FAIL); `error` says which and where.
+json_object* RootArray(const std::string& text, const char* sourceName, const char* name, JsonDocument& root,
+                       std::string& error, int& hr);
 
 json_object* Member(json_object* object, const char* key, json_type type);
 // The text (empty when missing).
