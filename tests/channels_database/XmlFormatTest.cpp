@@ -2,6 +2,7 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
+#include "support/trace/RVTrace.h"
 #include "tests/common/TestSupport.h"
 #include "tools/channel-generator/ChannelGenerator.h"
 
@@ -30,6 +31,25 @@ protected:
     ASSERT_TRUE(platform::files::WriteFileAtomic(Path(name), text));
   }
   std::string m_dir;
+};
+
+// The trace lines written while it lives.
+class TraceCapture {
+public:
+  explicit TraceCapture(std::string path) : m_path(std::move(path)) {
+    m_bInitialised = TraceInitEx(1, RVDEBUG_OUT_FILE, m_path.c_str(), 0, 7, RVDEBUG_CTX_ALL, 1, 1) == 1;
+    EXPECT_TRUE(m_bInitialised);
+  }
+  ~TraceCapture() { Stop(); }
+  std::string Stop() {
+    if (m_bInitialised) TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+    m_bInitialised = false;
+    return testsupport::ReadFile(m_path);
+  }
+
+private:
+  std::string m_path;
+  bool m_bInitialised = false;
 };
 
 // Gives every stored field of every service a value of its own, away from the
@@ -469,6 +489,7 @@ TEST_F(XmlFormat, ADroppedSystemIsKeptAsDamagedCopyBeforeASaveOverItsFile) {
   for (const char* kept : {"db.xml.damaged", "db.xml.damaged.1"}) {
     SCOPED_TRACE(kept);
     Write("db.xml", bad);
+    TraceCapture trace(Path("trace.log"));
     {
       CRVChannelDatabase db;
       ASSERT_EQ(db.LoadFromFile(Path("db.xml").c_str(), 0), -10);
@@ -479,6 +500,7 @@ TEST_F(XmlFormat, ADroppedSystemIsKeptAsDamagedCopyBeforeASaveOverItsFile) {
       db.Modified = 1;
     }  // the destructor saves over db.xml
     EXPECT_EQ(testsupport::ReadFile(Path(kept)), bad);
+    EXPECT_TRUE(testsupport::Has(trace.Stop(), "the file is kept as " + Path(kept)));
     CRVChannelDatabase reread;
     ASSERT_EQ(reread.LoadFromFile(Path("db.xml").c_str(), 0), 0);
     EXPECT_EQ(reread.Tunerequests.size(), 1u);
@@ -586,7 +608,10 @@ TEST_F(XmlFormat, ADamagedChannellistIsMovedAsideNeverDeleted) {
   for (const char* kept : {"fav.xml.damaged", "fav.xml.damaged.1"}) {
     const std::string& text = broken[kept[15] == '\0' ? 0 : 1];
     Write("fav.xml", text);
+    TraceCapture trace(Path("trace.log"));
     EXPECT_LT(list.LoadFromFile(Path("fav.xml").c_str()), 0) << kept;
+    EXPECT_TRUE(testsupport::Has(trace.Stop(), Path("fav.xml") + " couldn't be loaded. Damaged file moved to " +
+                                                   Path(kept)));
     EXPECT_FALSE(fs::exists(Path("fav.xml")));
     EXPECT_EQ(testsupport::ReadFile(Path(kept)), text);
   }
