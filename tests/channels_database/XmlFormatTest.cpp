@@ -2,6 +2,7 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
+#include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 #include "tests/common/TestSupport.h"
 #include "tools/channel-generator/ChannelGenerator.h"
@@ -314,6 +315,16 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
   return text.replace(text.find(what), what.size(), with);
 }
 
+// As older versions wrote their files: UTF-16LE with a byte order mark.
+std::string Utf16(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : textutil::Utf8ToUtf16(utf8)) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 TEST_F(XmlFormat, ReaderEdgeCases) {
   const std::string dvbsFailure = "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[";
   const struct {
@@ -324,6 +335,10 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
     std::string failure;     // where the report says the dropped system broke
   } cases[] = {
       {"both systems", SmallFile(kGoodDvbs), 0, 1, 1, ""},
+      {"both systems, UTF-16", Utf16(SmallFile(kGoodDvbs)), 0, 1, 1, ""},
+      {"UTF-16, DVB-S service without a triple",
+       Utf16(SmallFile(R"(<Tunerequest_dvbs Key="13" LocatorKey="11" Name="Null" ONID="0" SID="0" TSID="0"/>)")), -10,
+       0, 1, dvbsFailure + "0] \"Null\": not valid"},
       {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1, ""},
       {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1, ""},
       {"DVB-S service without a triple drops DVB-S only",
