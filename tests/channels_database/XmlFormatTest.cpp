@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -33,6 +35,12 @@ protected:
   }
   std::string m_dir;
 };
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 // The trace lines written while it lives.
 class TraceCapture {
@@ -491,6 +499,9 @@ TEST_F(XmlFormat, EmptyDatabaseFileByteForByte) {
   EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyDatabaseFile(nullptr), -1);
   EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyDatabaseFile(Path("no/such/folder.xml").c_str()), -2);
   EXPECT_EQ(testsupport::ReadFile(path), expected);
+  mode_t mode = 0;
+  ASSERT_TRUE(platform::files::GetMode(path, mode));
+  EXPECT_EQ(mode & 0777, 0666 & ~CurrentUmask()) << "normal permissions, as any new file";
 
   CRVChannelDatabase db;
   EXPECT_EQ(db.LoadFromFile(path.c_str(), 0), 0);
