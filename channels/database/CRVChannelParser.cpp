@@ -60,7 +60,9 @@ bool CRVChannelParser::PlaceNewFile(const std::string& path, const std::string& 
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   ::close(fd);
-  // The temporary name is ours alone; link() then refuses a path that exists.
+  // Only the unique name is wanted: the file is made anew with normal permissions.
+  ::unlink(temp.c_str());
+  // link() refuses a path that exists.
   const bool ok = platform::files::WriteFileAtomic(temp, data, 0666) && ::link(temp.c_str(), path.c_str()) == 0;
   ::unlink(temp.c_str());
   return ok;

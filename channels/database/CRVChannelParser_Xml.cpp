@@ -344,7 +344,8 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
 }
 
 // Where a record sits in the file, for the load report: its path and, when the
-// file's bytes were parsed as they are, its line.
+// file's bytes were parsed as they are, its line. The line starts are found once,
+// on the first report, however many records are reported.
 class Places {
 public:
   Places(std::string_view bytes, bool sameBytes) : m_bytes(bytes), m_sameBytes(sameBytes) {}
@@ -353,7 +354,14 @@ public:
                        std::to_string(index) + "]";
     const std::ptrdiff_t offset = record.offset_debug();
     if (m_sameBytes && offset >= 0 && static_cast<std::size_t>(offset) <= m_bytes.size()) {
-      const auto line = std::count(m_bytes.begin(), m_bytes.begin() + offset, '\n') + 1;
+      if (m_lineEnds.empty()) {
+        for (std::size_t i = 0; i < m_bytes.size(); ++i) {
+          if (m_bytes[i] == '\n') m_lineEnds.push_back(i);
+        }
+        m_lineEnds.push_back(m_bytes.size());
+      }
+      const auto line = std::lower_bound(m_lineEnds.begin(), m_lineEnds.end(), static_cast<std::size_t>(offset)) -
+                        m_lineEnds.begin() + 1;
       text += " (line " + std::to_string(line) + ")";
     }
     return text;
@@ -362,6 +370,7 @@ public:
 private:
   std::string_view m_bytes;
   bool m_sameBytes;
+  mutable std::vector<std::size_t> m_lineEnds;
 };
 
 std::int32_t TypeOf(const CRVTuningspace& r) { return r.SystemType; }

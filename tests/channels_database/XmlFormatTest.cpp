@@ -2,10 +2,14 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
+#include "support/text/Text.h"
+#include "support/trace/RVTrace.h"
 #include "tests/common/TestSupport.h"
 #include "tools/channel-generator/ChannelGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -30,6 +34,31 @@ protected:
     ASSERT_TRUE(platform::files::WriteFileAtomic(Path(name), text));
   }
   std::string m_dir;
+};
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The trace lines written while it lives.
+class TraceCapture {
+public:
+  explicit TraceCapture(std::string path) : m_path(std::move(path)) {
+    m_bInitialised = TraceInitEx(1, RVDEBUG_OUT_FILE, m_path.c_str(), 0, 7, RVDEBUG_CTX_ALL, 1, 1) == 1;
+    EXPECT_TRUE(m_bInitialised);
+  }
+  ~TraceCapture() { Stop(); }
+  std::string Stop() {
+    if (m_bInitialised) TraceTerminateThread(RVDEBUG_CurrentThreadId(), 1);
+    m_bInitialised = false;
+    return testsupport::ReadFile(m_path);
+  }
+
+private:
+  std::string m_path;
+  bool m_bInitialised = false;
 };
 
 // Gives every stored field of every service a value of its own, away from the
@@ -294,6 +323,16 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
   return text.replace(text.find(what), what.size(), with);
 }
 
+// As older versions wrote their files: UTF-16LE with a byte order mark.
+std::string Utf16(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : textutil::Utf8ToUtf16(utf8)) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 TEST_F(XmlFormat, ReaderEdgeCases) {
   const std::string dvbsFailure = "Tunerequests/Tunerequests_dvbs/Tunerequest_dvbs[";
   const struct {
@@ -304,6 +343,10 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
     std::string failure;     // where the report says the dropped system broke
   } cases[] = {
       {"both systems", SmallFile(kGoodDvbs), 0, 1, 1, ""},
+      {"both systems, UTF-16", Utf16(SmallFile(kGoodDvbs)), 0, 1, 1, ""},
+      {"UTF-16, DVB-S service without a triple",
+       Utf16(SmallFile(R"(<Tunerequest_dvbs Key="13" LocatorKey="11" Name="Null" ONID="0" SID="0" TSID="0"/>)")), -10,
+       0, 1, dvbsFailure + "0] \"Null\": not valid"},
       {"empty DVB-S system element", SmallFile("", "<Tunerequests_dvbs></Tunerequests_dvbs>"), 0, 0, 1, ""},
       {"DVB-S system element missing", SmallFile("", " "), 0, 0, 1, ""},
       {"DVB-S service without a triple drops DVB-S only",
@@ -456,6 +499,9 @@ TEST_F(XmlFormat, EmptyDatabaseFileByteForByte) {
   EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyDatabaseFile(nullptr), -1);
   EXPECT_EQ(CRVChannelParser_Xml::CreateEmptyDatabaseFile(Path("no/such/folder.xml").c_str()), -2);
   EXPECT_EQ(testsupport::ReadFile(path), expected);
+  mode_t mode = 0;
+  ASSERT_TRUE(platform::files::GetMode(path, mode));
+  EXPECT_EQ(mode & 0777, 0666 & ~CurrentUmask()) << "normal permissions, as any new file";
 
   CRVChannelDatabase db;
   EXPECT_EQ(db.LoadFromFile(path.c_str(), 0), 0);
@@ -469,6 +515,7 @@ TEST_F(XmlFormat, ADroppedSystemIsKeptAsDamagedCopyBeforeASaveOverItsFile) {
   for (const char* kept : {"db.xml.damaged", "db.xml.damaged.1"}) {
     SCOPED_TRACE(kept);
     Write("db.xml", bad);
+    TraceCapture trace(Path("trace.log"));
     {
       CRVChannelDatabase db;
       ASSERT_EQ(db.LoadFromFile(Path("db.xml").c_str(), 0), -10);
@@ -479,6 +526,7 @@ TEST_F(XmlFormat, ADroppedSystemIsKeptAsDamagedCopyBeforeASaveOverItsFile) {
       db.Modified = 1;
     }  // the destructor saves over db.xml
     EXPECT_EQ(testsupport::ReadFile(Path(kept)), bad);
+    EXPECT_TRUE(testsupport::Has(trace.Stop(), "the file is kept as " + Path(kept)));
     CRVChannelDatabase reread;
     ASSERT_EQ(reread.LoadFromFile(Path("db.xml").c_str(), 0), 0);
     EXPECT_EQ(reread.Tunerequests.size(), 1u);
@@ -586,7 +634,10 @@ TEST_F(XmlFormat, ADamagedChannellistIsMovedAsideNeverDeleted) {
   for (const char* kept : {"fav.xml.damaged", "fav.xml.damaged.1"}) {
     const std::string& text = broken[kept[15] == '\0' ? 0 : 1];
     Write("fav.xml", text);
+    TraceCapture trace(Path("trace.log"));
     EXPECT_LT(list.LoadFromFile(Path("fav.xml").c_str()), 0) << kept;
+    EXPECT_TRUE(testsupport::Has(trace.Stop(), Path("fav.xml") + " couldn't be loaded. Damaged file moved to " +
+                                                   Path(kept)));
     EXPECT_FALSE(fs::exists(Path("fav.xml")));
     EXPECT_EQ(testsupport::ReadFile(Path(kept)), text);
   }
