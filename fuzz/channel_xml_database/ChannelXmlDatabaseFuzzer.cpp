@@ -3,35 +3,14 @@
 // whole or not at all, and what it keeps writes and reads back the same.
 #include "channels/database/CRVChannelDatabase.h"
 #include "channels/database/CRVChannelParser_Xml.h"
+#include "fuzz/common/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-void Require(bool ok) {
-  if (!ok) std::abort();
-}
-
-void RequireConsistent(const CRVChannelDatabase& db) {
-  for (const auto& [key, ts] : db.Tuningspaces) {
-    CRVTuningspace copy = ts;
-    Require(key == ts.Key && copy.Validate() == 1 && ts.SystemType >= 1 && ts.SystemType <= 6);
-  }
-  for (const auto& [key, loc] : db.Locators) {
-    CRVLocator copy = loc;
-    const auto parent = db.Tuningspaces.find(loc.TuningspaceKey);
-    Require(key == loc.Key && copy.Validate() == 1 && parent != db.Tuningspaces.end());
-  }
-  for (const auto& [key, t] : db.Tunerequests) {
-    CRVTunerequest copy = t;
-    Require(key == t.Key && copy.Validate() == 1 && db.Locators.count(t.LocatorKey) == 1);
-    Require(t.Substreams.StoredCount() <= RVSubstreamSlots::kSlots);
-  }
-}
-
-} // namespace
+using fuzzsupport::Require;
+using fuzzsupport::RequireConsistent;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CRVChannelDatabase db;

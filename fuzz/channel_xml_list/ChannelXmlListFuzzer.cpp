@@ -2,28 +2,14 @@
 // and a list that loaded writes to a file and reads back with the same channels.
 #include "channels/database/CRVChannel.h"
 #include "channels/database/CRVChannelParser_Xml.h"
+#include "fuzz/common/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-std::string Folder() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/channel_xml_list_fuzz_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    return std::string(tmpl);
-  }();
-  return dir;
-}
-
-void Require(bool ok) {
-  if (!ok) std::abort();
-}
-
-} // namespace
+using fuzzsupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CRVChannelParser_Xml parser;
@@ -37,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const CRVChannel& ch : list.Channels) Require(ch.CombinedKey.size() <= 48);
 
-  const std::string path = Folder() + "/list-" + std::to_string(getpid()) + ".xml";
+  const std::string path = fuzzsupport::ScratchFolder("channel_xml_list_fuzz") + "/list-" + std::to_string(getpid()) + ".xml";
   Require(list.SaveToFile(0, path.c_str()) == 0);
   CRVChannellist back;
   const int loaded = back.LoadFromFile(path.c_str());
