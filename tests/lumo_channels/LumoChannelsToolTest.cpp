@@ -1,6 +1,7 @@
 // Runs the built lumo-channels on generated databases, as support staff would.
 #include "channels/database/CRVChannelDatabase.h"
 #include "tests/common/TestSupport.h"
+#include "tests/lumo_channels/ChannelsToolTest.h"
 #include "tools/channel-generator/ChannelGenerator.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,14 @@ using testsupport::ToolRun;
 
 namespace {
 
-class LumoChannelsTool : public ::testing::Test {
+class LumoChannelsTool : public ChannelsToolTest {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumo_channels_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-      fs::create_directories(m_root + "/" + var);
-      setenv(var, (m_root + "/" + var).c_str(), 1);
-    }
-    unsetenv("LUMO_CHANNEL_DB");
+    ChannelsToolTest::SetUp();
     CRVChannelDatabase db;
     GenerateDatabase(db, {120, 4, false});
     ASSERT_EQ(db.SaveToFile(1, Path("db.json").c_str()), 0);
   }
-  void TearDown() override { fs::remove_all(m_root); }
-  std::string Path(const char* name) const { return m_root + "/" + name; }
-  ToolRun Run(const std::vector<std::string>& args) const {
-    return testsupport::RunProgram(testsupport::BuiltProgram("lumo-channels"), args, m_root + "/stderr");
-  }
-  std::string m_root;
 };
 
 TEST_F(LumoChannelsTool, HelpVersionAndWrongUsage) {

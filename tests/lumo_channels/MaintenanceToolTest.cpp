@@ -2,6 +2,7 @@
 // takes: import a scan, merge a later one, renumber, check the station ids.
 #include "channels/database/CRVChannelDatabase.h"
 #include "tests/common/TestSupport.h"
+#include "tests/lumo_channels/ChannelsToolTest.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -16,28 +17,15 @@ using testsupport::ToolRun;
 
 namespace {
 
-class MaintenanceTool : public ::testing::Test {
+class MaintenanceTool : public ChannelsToolTest {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumo_channels_maint_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-      fs::create_directories(m_root + "/" + var);
-      setenv(var, (m_root + "/" + var).c_str(), 1);
-    }
-    unsetenv("LUMO_CHANNEL_DB");
+    ChannelsToolTest::SetUp();
     setenv("LANG", "C", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
   }
-  void TearDown() override { fs::remove_all(m_root); }
-  std::string Path(const char* name) const { return m_root + "/" + name; }
   static std::string Scan(const char* name) { return std::string(CHANNEL_IMPORT_DATA) + "/" + name; }
-  ToolRun Run(const std::vector<std::string>& args) const {
-    return testsupport::RunProgram(testsupport::BuiltProgram("lumo-channels"), args, m_root + "/stderr");
-  }
-  std::string m_root;
 };
 
 // A number out of a JSON object, by a path of member names.
