@@ -38,13 +38,6 @@ std::string EscapeXmlText(std::string_view text) {
   return out;
 }
 
-void AppendUtf16Le(std::string& bytes, std::string_view utf8) {
-  for (const char16_t unit : textutil::Utf8ToUtf16(utf8)) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-}
-
 void SetElementText(pugi::xml_node node, const char* text) {
   while (node.first_child()) node.remove_child(node.first_child());
   if (*text != '\0') node.append_child(pugi::node_pcdata).set_value(text);
@@ -139,8 +132,9 @@ bool CChannelMap::CreateEmptyMap(const char* path, const char* mapName, const ch
       "\t</info>\n",
       "</channelmap>\n",
   };
-  std::string bytes = "\xFF\xFE";
-  for (const std::string& line : lines) AppendUtf16Le(bytes, line);
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  const std::string bytes = textutil::Utf8ToUtf16LeFile(text);
   // Replaced in one step: an old map stays whole until the new one is complete.
   if (!platform::files::WriteFileAtomic(path, bytes)) {
     TracePrintLeave(2, kCtx, "CChannelMap::CreateEmptyMap() Could not create empty Channelmap\n");

@@ -20,12 +20,7 @@ std::string PaddedUtf16Lines(const std::vector<std::string>& lines) {
     line.resize(std::max(line.size(), kWidth), ' ');
     text += line + "\r\n";
   }
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : textutil::Utf8ToUtf16(text)) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
+  return textutil::Utf8ToUtf16LeFile(text);
 }
 
 // An attribute value in double quotes.

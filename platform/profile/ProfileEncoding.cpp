@@ -33,17 +33,7 @@ std::string Decode(std::string_view bytes, Encoding& encoding) {
 
 std::string Encode(std::string_view utf8, Encoding encoding) {
   switch (encoding) {
-    case Encoding::Utf16Le: {
-      const std::u16string wide = textutil::Utf8ToUtf16(utf8);
-      std::string out;
-      out.reserve(2 + wide.size() * 2);
-      out += "\xFF\xFE";
-      for (char16_t c : wide) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-      }
-      return out;
-    }
+    case Encoding::Utf16Le: return textutil::Utf8ToUtf16LeFile(utf8);
     case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + std::string(utf8);
     case Encoding::Utf8: return std::string(utf8);
     case Encoding::Cp1252: return textutil::Utf8ToCp1252(utf8);

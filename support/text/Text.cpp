@@ -185,6 +185,18 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToUtf16LeFile(std::string_view utf8) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  std::string bytes;
+  bytes.reserve(2 + units.size() * 2);
+  bytes += "\xFF\xFE";
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   Utf16ToUtf8Checked(utf16, out);

@@ -12,6 +12,8 @@ namespace textutil {
 // Conversions replace malformed input (bad UTF-8 sequences, unpaired surrogates)
 // with U+FFFD; the Is…/…Checked forms say whether the input was well formed.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The bytes of a UTF-16LE file holding UTF8: byte order mark FF FE, then the text.
+std::string Utf8ToUtf16LeFile(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view utf8);
 bool IsValidUtf16(std::u16string_view utf16);

@@ -42,18 +42,7 @@ bool CRVXml::CreateXmlFile(const char* path, const char* content, int deleteFirs
     if (deleteFirst == 1 && platform::files::Exists(path) && !platform::files::DeleteFile(path)) {
       TracePrint(2, RVDEBUG_CTX_ALL, "CreateXmlFile() Delete %s - FAIL\n", path);
     }
-    std::string bytes;
-    if (utf16) {
-      const std::u16string units = textutil::Utf8ToUtf16(content);
-      bytes.reserve(2 + units.size() * 2);
-      bytes += "\xFF\xFE";
-      for (const char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-      }
-    } else {
-      bytes = content;
-    }
+    const std::string bytes = utf16 ? textutil::Utf8ToUtf16LeFile(content) : content;
     std::string error;
     if (!platform::files::WriteFileAtomic(path, bytes, 0666, &error)) {
       TracePrint(2, RVDEBUG_CTX_ALL, "CreateXmlFile() CreateFile %s - FAIL\n", path);
