@@ -121,6 +121,14 @@ char* CRVJsonWriter::PutQuoted(char* p, std::string_view text) {
   return p;
 }
 
+char* CRVJsonWriter::PutKey(char* p, std::string_view key) {
+  *p++ = '"';
+  std::memcpy(p, key.data(), key.size());
+  p += key.size();
+  std::memcpy(p, "\": ", 3);
+  return p + 3;
+}
+
 void CRVJsonWriter::BeginObject() {
   if (m_bFailed) return;
   char* p = BeginPiece(Piece::ObjectStart, 1);
@@ -135,11 +143,10 @@ void CRVJsonWriter::EndObject() {
   EndPiece(Piece::ObjectEnd, p);
 }
 
-void CRVJsonWriter::BeginArray(const char* key) {
+void CRVJsonWriter::BeginArray(std::string_view key) {
   if (m_bFailed) return;
-  const std::string_view name(key);
-  char* p = BeginPiece(Piece::ArrayStart, QuotedBound(name.size()) + 2);
-  p = PutQuoted(p, name);
+  char* p = BeginPiece(Piece::ArrayStart, QuotedBound(key.size()) + 2);
+  p = PutQuoted(p, key);
   *p++ = ':';
   *p++ = '[';
   EndPiece(Piece::ArrayStart, p);
@@ -152,39 +159,30 @@ void CRVJsonWriter::EndArray() {
   EndPiece(Piece::ArrayEnd, p);
 }
 
-void CRVJsonWriter::WriteInt(const char* key, std::int64_t value, bool writeZero) {
+void CRVJsonWriter::WriteInt(std::string_view key, std::int64_t value, bool writeZero) {
   if (m_bFailed || (value == 0 && !writeZero)) return;
-  const std::string_view name(key);
   constexpr std::size_t kDigits = 21;
-  char* p = BeginPiece(Piece::Value, QuotedBound(name.size()) + 2 + kDigits);
-  p = PutQuoted(p, name);
-  *p++ = ':';
-  *p++ = ' ';
+  char* p = BeginPiece(Piece::Value, QuotedBound(key.size()) + 2 + kDigits);
+  p = PutKey(p, key);
   p = std::to_chars(p, p + kDigits, value).ptr;
   EndPiece(Piece::Value, p);
 }
 
-void CRVJsonWriter::WriteHexKey(const char* key, std::uint64_t value, bool writeZero) {
+void CRVJsonWriter::WriteHexKey(std::string_view key, std::uint64_t value, bool writeZero) {
   if (m_bFailed || (value == 0 && !writeZero)) return;
   static const char kDigits[] = "0123456789ABCDEF";
-  const std::string_view name(key);
-  char* p = BeginPiece(Piece::Value, QuotedBound(name.size()) + 20);
-  p = PutQuoted(p, name);
-  *p++ = ':';
-  *p++ = ' ';
+  char* p = BeginPiece(Piece::Value, QuotedBound(key.size()) + 20);
+  p = PutKey(p, key);
   *p++ = '"';
   for (int i = 0; i < 16; ++i) *p++ = kDigits[(value >> (60 - 4 * i)) & 0xF];
   *p++ = '"';
   EndPiece(Piece::Value, p);
 }
 
-void CRVJsonWriter::WriteText(const char* key, std::string_view value, bool writeEmpty) {
+void CRVJsonWriter::WriteText(std::string_view key, std::string_view value, bool writeEmpty) {
   if (m_bFailed || (value.empty() && !writeEmpty)) return;
-  const std::string_view name(key);
-  char* p = BeginPiece(Piece::Value, QuotedBound(name.size()) + 2 + QuotedBound(value.size()));
-  p = PutQuoted(p, name);
-  *p++ = ':';
-  *p++ = ' ';
+  char* p = BeginPiece(Piece::Value, QuotedBound(key.size()) + 2 + QuotedBound(value.size()));
+  p = PutKey(p, key);
   p = PutQuoted(p, value);
   EndPiece(Piece::Value, p);
 }

@@ -26,11 +26,11 @@ public:
   int CreateJsonFile(const char* fileName, int deleteExisting);
   void BeginObject();
   void EndObject();
-  void BeginArray(const char* key);
+  void BeginArray(std::string_view key);
   void EndArray();
-  void WriteInt(const char* key, std::int64_t value, bool writeZero);
-  void WriteHexKey(const char* key, std::uint64_t value, bool writeZero);
-  void WriteText(const char* key, std::string_view text, bool writeEmpty);
+  void WriteInt(std::string_view key, std::int64_t value, bool writeZero);
+  void WriteHexKey(std::string_view key, std::uint64_t value, bool writeZero);
+  void WriteText(std::string_view key, std::string_view text, bool writeEmpty);
   // Flushes and puts the file in place; false when anything failed on the way.
   bool Close();
   bool Failed() const { return m_bFailed; }
@@ -49,6 +49,8 @@ private:
   void Flush();
   // Writes TEXT as a JSON string literal at P (room for 2 + 6 bytes per byte); returns the end.
   static char* PutQuoted(char* p, std::string_view text);
+  // Writes KEY, one of the program's member names (nothing in them to escape), and ": ".
+  static char* PutKey(char* p, std::string_view key);
 
   platform::files::AtomicFileWriter m_file;
   std::vector<char> m_buffer;  // the first m_iUsed bytes wait for the file
