@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -422,8 +423,8 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
       return false;
     }
     ++report.added[level];
-    if (map.size() == before) {
-      report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() +
+    if (map.size() == before) {  // the record was moved into the map
+      report.problems.push_back(places.Of(section, system, e, index) + " \"" + map.at(key).Name.str() +
                                 "\": replaces an earlier record with the same key");
     }
     ++index;
@@ -707,7 +708,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               ReadTuningspace(e, r);
             },
             [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
-            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(&r, &k); }, m_report, places) &&
+            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(std::move(r), &k); }, m_report, places) &&
         ReadSection<CRVLocator>(
             sections[1], sys.locators, sys.locator, type, 1, db->Locators,
             [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
@@ -715,7 +716,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Locators, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
             },
-            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(&r, &k); }, m_report, places) &&
+            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(std::move(r), &k); }, m_report, places) &&
         ReadSection<CRVTunerequest>(
             sections[2], sys.tunerequests, sys.tunerequest, type, 2, db->Tunerequests,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
@@ -723,7 +724,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Tunerequests, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Locators, r.LocatorKey, type);
             },
-            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(&r, &k); }, m_report, places);
+            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(std::move(r), &k); }, m_report, places);
     if (ok) continue;
     DropSystem(database, type);
     dropped += dropped.empty() ? sys.label : std::string(", ") + sys.label;

@@ -137,6 +137,8 @@ public:
   virtual ~CRVTunerequest() = default;
   CRVTunerequest(const CRVTunerequest&) = default;
   CRVTunerequest& operator=(const CRVTunerequest&) = default;
+  CRVTunerequest(CRVTunerequest&&) = default;
+  CRVTunerequest& operator=(CRVTunerequest&&) = default;
 
   void Init(std::int32_t mediaType, int withDefaults = 1);
   int Validate();
