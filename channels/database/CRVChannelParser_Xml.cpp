@@ -2,6 +2,7 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 
 #include "channels/database/CRVChannelDatabase.h"
+#include "channels/database/XmlAttributeNumbers.h"
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
@@ -74,16 +75,10 @@ private:
   std::size_t m_next = 0;
 };
 
-// Values as the wrapper's getters read them. An empty attribute counts as missing.
-std::int32_t IntOrHex(const char* v) { return CRVXml::TextToInt(v); }
-std::int32_t Decimal(const char* v, std::int32_t otherwise = 0) {
-  std::int32_t value = otherwise;
-  return CRVXml::TextToIntDecimal(v, &value) ? value : otherwise;
-}
-std::uint64_t Unsigned64(const char* v, std::uint64_t otherwise) {
-  std::uint64_t value = otherwise;
-  return CRVXml::TextToUInt64(v, &value) ? value : otherwise;
-}
+using xmlnumbers::Decimal;
+using xmlnumbers::IntOrHex;
+using xmlnumbers::Unsigned64;
+
 // Written as the low 32 bits, read back sign-extended: -2 (never seen) survives.
 std::int64_t LastSeenValue(const char* v) { return static_cast<std::int64_t>(Decimal(v)); }
 std::int32_t LastSeenLow(std::int64_t lastSeen) {

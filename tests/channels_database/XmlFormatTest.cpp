@@ -1,5 +1,6 @@
 #include "channels/database/CRVChannelDatabase.h"
 #include "channels/database/CRVChannelParser_Xml.h"
+#include "channels/database/XmlAttributeNumbers.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
 #include "support/text/Text.h"
@@ -35,6 +36,48 @@ protected:
   }
   std::string m_dir;
 };
+
+// The numbers read in line are the numbers the getters read, whatever the text.
+TEST(XmlAttributeNumbers, ReadAsTheGettersRead) {
+  struct Case {
+    const char* text;
+    std::int32_t intOrHex, decimal;  // decimal: 7 when unreadable
+    std::uint64_t unsigned64;        // 9 when unreadable
+  };
+  const Case cases[] = {
+      {"0", 0, 0, 0},
+      {"42", 42, 42, 42},
+      {"007", 7, 7, 7},
+      {"-2", -2, -2, 0xFFFFFFFFFFFFFFFEull},
+      {"-0", 0, 0, 0},
+      {"999999999", 999999999, 999999999, 999999999},
+      {"4294967295", -1, -1, 4294967295ull},
+      {"2147483648", INT32_MIN, INT32_MIN, 2147483648ull},
+      {"-2147483649", INT32_MAX, INT32_MAX, 0xFFFFFFFF7FFFFFFFull},
+      {"18446744073709551615", -1, -1, 18446744073709551615ull},
+      {"0x1F", 31, 0, 0},
+      {"12abc", 12, 12, 12},
+      {" 5", 5, 5, 5},
+      {"+5", 5, 5, 5},
+      {"", -1, 7, 9},
+      {"-", -1, 7, 9},
+      {"abc", -1, 7, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(xmlnumbers::IntOrHex(c.text), c.intOrHex);
+    EXPECT_EQ(xmlnumbers::Decimal(c.text, 7), c.decimal);
+    EXPECT_EQ(xmlnumbers::Unsigned64(c.text, 9), c.unsigned64);
+    // And what the getters themselves make of it.
+    EXPECT_EQ(CRVXml::TextToInt(c.text), c.intOrHex);
+    std::int32_t d = 7;
+    CRVXml::TextToIntDecimal(c.text, &d);
+    EXPECT_EQ(d, c.decimal);
+    std::uint64_t u = 9;
+    CRVXml::TextToUInt64(c.text, &u);
+    EXPECT_EQ(u, c.unsigned64);
+  }
+}
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
