@@ -341,15 +341,24 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
 
 // Where a record sits in the file, for the load report: its path and, when the
 // file's bytes were parsed as they are, its line. The line starts are found once,
-// on the first report, however many records are reported.
+// on the first report, however many records are reported. A file is parsed in
+// the memory it was read into, which the parse changes: its bytes are read
+// again for that.
 class Places {
 public:
-  Places(std::string_view bytes, bool sameBytes) : m_bytes(bytes), m_sameBytes(sameBytes) {}
+  explicit Places(std::string_view bytes) : m_bytes(bytes), m_ready(true) {}
+  explicit Places(const char* path) : m_path(path) {}
   std::string Of(pugi::xml_node section, pugi::xml_node system, pugi::xml_node record, std::size_t index) const {
     std::string text = std::string(section.name()) + "/" + system.name() + "/" + record.name() + "[" +
                        std::to_string(index) + "]";
+    if (!m_ready) {
+      if (platform::files::ReadFile(m_path, m_read, kMaxFileBytes)) m_bytes = m_read;
+      m_ready = true;
+    }
+    // UTF-16 is parsed from a converted copy: its offsets are not the file's.
+    const bool sameBytes = !m_bytes.starts_with("\xFF\xFE") && !m_bytes.starts_with("\xFE\xFF");
     const std::ptrdiff_t offset = record.offset_debug();
-    if (m_sameBytes && offset >= 0 && static_cast<std::size_t>(offset) <= m_bytes.size()) {
+    if (sameBytes && offset >= 0 && static_cast<std::size_t>(offset) <= m_bytes.size()) {
       if (m_lineEnds.empty()) {
         for (std::size_t i = 0; i < m_bytes.size(); ++i) {
           if (m_bytes[i] == '\n') m_lineEnds.push_back(i);
@@ -364,8 +373,10 @@ public:
   }
 
 private:
-  std::string_view m_bytes;
-  bool m_sameBytes;
+  std::string m_path;
+  mutable std::string m_read;
+  mutable std::string_view m_bytes;
+  mutable bool m_ready = false;
   mutable std::vector<std::size_t> m_lineEnds;
 };
 
@@ -651,46 +662,26 @@ void WriteDatabase(CRVXmlStreamWriter& w, const CRVChannelDatabase& db) {
   w.Raw("</ChannelDatabase>\n");
 }
 
-} // namespace
-
-int CRVChannelParser_Xml::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
-  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::LoadDatabaseInternal", fileName);
-  m_report = RVLoadReport{};
-  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
-  std::string bytes;
-  std::string error;
-  if (!platform::files::ReadFile(fileName, bytes, kMaxFileBytes, &error)) {
-    m_report.error = std::string(fileName) + ": cannot be read (" + error + ")";
-    return RVCH_E_FILE;
-  }
-  return LoadDatabaseFromData(bytes, fileName, database);
-}
-
-int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const char* sourceName,
-                                               CRVChannelDatabase* database) {
-  m_report = RVLoadReport{};
-  if (database == nullptr) return RVCH_E_ARGUMENT;
+// The database from a parsed document (none when parsing failed, for the reason
+// in parseError) into database; what it met goes into report.
+int ReadDatabase(const RVXmlDocument& doc, const std::string& parseError, const Places& places,
+                 const char* sourceName, CRVChannelDatabase* database, RVLoadReport& report) {
   if (sourceName == nullptr) sourceName = "";
-  std::string error;
-  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
   const RVXmlNode root = doc ? doc.DocumentElement() : RVXmlNode();
   if (!root || root.Name() != "ChannelDatabase") {
-    m_report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : error);
+    report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : parseError);
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
-               m_report.error.c_str());
+               report.error.c_str());
     return RVCH_E_FILE;
   }
   const pugi::xml_node sections[3] = {root.Get().child("Tuningspaces"), root.Get().child("Locators"),
                                       root.Get().child("Tunerequests")};
   for (const pugi::xml_node& s : sections) {
     if (!s) {
-      m_report.error = std::string(sourceName) + ": no Tuningspaces, Locators or Tunerequests element";
+      report.error = std::string(sourceName) + ": no Tuningspaces, Locators or Tunerequests element";
       return RVCH_E_FILE;
     }
   }
-  // Lines can be told only where the parser read the bytes as they are.
-  const bool sameBytes = !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF");
-  const Places places(bytes, sameBytes);
   CRVChannelDatabase* db = database;
   std::string dropped, failures;
   for (const SystemNames& sys : kSystems) {
@@ -703,7 +694,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               ReadTuningspace(e, r);
             },
             [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
-            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(std::move(r), &k); }, m_report, places) &&
+            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(std::move(r), &k); }, report, places) &&
         ReadSection<CRVLocator>(
             sections[1], sys.locators, sys.locator, type, 1, db->Locators,
             [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
@@ -711,7 +702,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Locators, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
             },
-            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(std::move(r), &k); }, m_report, places) &&
+            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(std::move(r), &k); }, report, places) &&
         ReadSection<CRVTunerequest>(
             sections[2], sys.tunerequests, sys.tunerequest, type, 2, db->Tunerequests,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
@@ -719,22 +710,47 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Tunerequests, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Locators, r.LocatorKey, type);
             },
-            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(std::move(r), &k); }, m_report, places);
+            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(std::move(r), &k); }, report, places);
     if (ok) continue;
     DropSystem(database, type);
     dropped += dropped.empty() ? sys.label : std::string(", ") + sys.label;
-    failures += "\n  " + m_report.problems.back();
+    failures += "\n  " + report.problems.back();
   }
-  const RVLoadReport& r = m_report;
+  const RVLoadReport& r = report;
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "%s() - Added %d/%d tuningspaces, %d/%d locators, %d/%d tunerequests \n",
              "CRVChannelParser_Xml::LoadDatabaseInternal", r.added[0], r.seen[0], r.added[1], r.seen[1], r.added[2],
              r.seen[2]);
   if (dropped.empty()) return RVCH_OK;
-  m_report.error =
+  report.error =
       std::string(sourceName) + ": left out every " + dropped + " record because one could not be read" + failures;
   TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
-             m_report.error.c_str());
+             report.error.c_str());
   return RVCH_E_PARSE;
+}
+
+} // namespace
+
+int CRVChannelParser_Xml::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
+  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::LoadDatabaseInternal", fileName);
+  m_report = RVLoadReport{};
+  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
+  std::string error;
+  bool readFailed = false;
+  const RVXmlDocument doc = CRVXml::LoadXmlFile(fileName, kMaxFileBytes, &error, &readFailed, false);
+  if (readFailed) {
+    m_report.error = std::string(fileName) + ": cannot be read (" + error + ")";
+    return RVCH_E_FILE;
+  }
+  return ReadDatabase(doc, error, Places(fileName), fileName, database, m_report);
+}
+
+int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const char* sourceName,
+                                               CRVChannelDatabase* database) {
+  m_report = RVLoadReport{};
+  if (database == nullptr) return RVCH_E_ARGUMENT;
+  std::string error;
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
+  return ReadDatabase(doc, error, Places(bytes), sourceName, database, m_report);
 }
 
 int CRVChannelParser_Xml::SaveDatabaseToText(const CRVChannelDatabase* database, std::string& text) {

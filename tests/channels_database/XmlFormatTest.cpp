@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace storetest;
@@ -417,27 +418,39 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
        Replaced(SmallFile(kGoodDvbs), R"(TuningspaceKey="20")", R"(TuningspaceKey="10")"), -10, 1, 0,
        "Locators/Locators_dvbt/Locator_dvbt[0] (line 10)"},
   };
+  // From memory and from a file (parsed in the memory it is read into, its lines
+  // told from the file): the same records, the same report.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CRVChannelDatabase db;
-    CRVChannelParser_Xml parser;
-    EXPECT_EQ(parser.LoadDatabaseFromData(c.file, "small.xml", &db), c.result);
-    std::size_t dvbs = 0, dvbt = 0;
-    for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
-    EXPECT_EQ(dvbs, c.dvbs);
-    EXPECT_EQ(dvbt, c.dvbt);
-    if (c.result != -10) continue;
-    // Nothing of the dropped system is left, also not the records read before the bad one.
-    const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
-    for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
-    for (const auto& [k, loc] : db.Locators) {
-      EXPECT_NE(loc.SystemType, dropped);
-      EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
+    std::vector<std::string> reported[2];
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ""));
+      CRVChannelDatabase db;
+      CRVChannelParser_Xml parser;
+      if (fromFile) {
+        Write("small.xml", c.file);
+        EXPECT_EQ(parser.LoadDatabase(Path("small.xml").c_str(), &db), c.result);
+      } else {
+        EXPECT_EQ(parser.LoadDatabaseFromData(c.file, "small.xml", &db), c.result);
+      }
+      reported[fromFile] = parser.LastReport().problems;
+      std::size_t dvbs = 0, dvbt = 0;
+      for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
+      EXPECT_EQ(dvbs, c.dvbs);
+      EXPECT_EQ(dvbt, c.dvbt);
+      if (c.result != -10) continue;
+      // Nothing of the dropped system is left, also not the records read before the bad one.
+      const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
+      for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
+      for (const auto& [k, loc] : db.Locators) {
+        EXPECT_NE(loc.SystemType, dropped);
+        EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
+      }
+      EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
+                std::string::npos)
+          << parser.LastError();
+      EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
     }
-    EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
-              std::string::npos)
-        << parser.LastError();
-    EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
+    EXPECT_EQ(reported[0], reported[1]) << c.what;
   }
 }
 
