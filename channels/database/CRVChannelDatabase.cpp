@@ -48,7 +48,9 @@ template <typename Map, typename Record>
 int MoveRecord(Map& map, Record&& record, std::uint64_t* outKey) {
   if (!ReadyToAdd(map, record)) return RVCH_E_INVALID;
   *outKey = record.Key;
-  map.insert_or_assign(record.Key, std::move(record));
+  // Loaders add in key order mostly (files are written so): the end is then the
+  // place, found without a search; any other key is searched as before.
+  map.insert_or_assign(map.end(), record.Key, std::move(record));
   return RVCH_OK;
 }
 

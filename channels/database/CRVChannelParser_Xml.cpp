@@ -51,6 +51,9 @@ inline bool SameName(const char* a, const char* b) {
 
 bool NameIs(pugi::xml_node node, const char* name) { return SameName(node.name(), name); }
 
+// The attribute loops below step with next_attribute rather than the range: each
+// step of pugixml's iterator is three calls into the library, this one two.
+
 // Finds attribute names in a table written in file order: a file written by us
 // meets them in that order, so the next expected name is tried first.
 class AttributeNames {
@@ -107,7 +110,7 @@ void ReadTuningspace(pugi::xml_node e, CRVTuningspace& ts) {
   AttributeNames names(kTuningspaceNames);
   const bool dvbs = ts.SystemType == RVDVR_MEDIATYPE_DVBS;
   const bool atsc = ts.SystemType == RVDVR_MEDIATYPE_ATSC;
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     if (*v == '\0') continue;
     const int field = names.Find(a.name());
@@ -192,7 +195,7 @@ std::int32_t* LocatorParam(CRVLocator& loc, int field) {
 
 void ReadLocator(pugi::xml_node e, CRVLocator& loc) {
   AttributeNames names(kLocatorNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     if (*v == '\0') continue;
     const int field = names.Find(a.name());
@@ -225,7 +228,7 @@ constexpr const char* kSubstreamNames[] = {"Category", "SubCategory", "StreamId"
 
 void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
   AttributeNames names(kSubstreamNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     switch (names.Find(a.name())) {
       case 0: s.Category = Decimal(v); break;
@@ -245,7 +248,7 @@ void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
                                                         : nullptr;
   if (part == nullptr) return;
   const pugi::xml_node p = e.child(part);
-  for (const pugi::xml_attribute a : p.attributes()) {
+  for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute()) {
     const char* n = a.name();
     const std::int32_t v = Decimal(a.value());
     switch (s.Category) {
@@ -284,7 +287,7 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
   if (t.MediaType == RVDVR_MEDIATYPE_ATSC) t.Params.Atsc = {-1, -1};
 
   AttributeNames names(kTunerequestNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     switch (names.Find(a.name())) {
       case 0: t.Key = Unsigned64(v, RV_NO_KEY); break;
@@ -333,6 +336,9 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
     }
   }
   const pugi::xml_node streams = e.child("Substreams");
+  std::size_t count = 0;
+  for (pugi::xml_node s = streams.first_child(); s; s = s.next_sibling()) ++count;
+  t.Substreams.Reserve(std::min(count, RVSubstreamSlots::kSlots));  // one allocation, not one per doubling
   std::size_t slot = 0;
   for (pugi::xml_node s = streams.first_child(); s && slot < RVSubstreamSlots::kSlots; s = s.next_sibling()) {
     if (s.type() == pugi::node_element && NameIs(s, "Substream")) ReadSubstream(s, *t.Substreams.At(slot++));

@@ -68,6 +68,8 @@ public:
   // Slots that take memory: every slot from here on is free.
   std::size_t StoredCount() const { return m_slots.size(); }
   void Clear() { m_slots.clear(); }
+  // Room for count slots without changing what is stored.
+  void Reserve(std::size_t count) { m_slots.reserve(count); }
   friend bool operator==(const RVSubstreamSlots& a, const RVSubstreamSlots& b);
 
 private:
