@@ -500,13 +500,22 @@ TEST_F(XmlFormat, FilesThatCannotBeOpened) {
       {"not XML", "<ChannelDatabase><Tuningspaces>"},
       {"another root", "<Channellist/>"},
       {"a section missing", "<ChannelDatabase><Tuningspaces/><Locators/></ChannelDatabase>"},
+      {"empty", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CRVChannelDatabase db;
-    CRVChannelParser_Xml parser;
-    EXPECT_EQ(parser.LoadDatabaseFromData(c.text, "broken.xml", &db), -2);
-    EXPECT_NE(parser.LastError().find("broken.xml: "), std::string::npos) << parser.LastError();
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ""));
+      CRVChannelDatabase db;
+      CRVChannelParser_Xml parser;
+      if (fromFile) {
+        Write("broken.xml", c.text);
+        EXPECT_EQ(parser.LoadDatabase(Path("broken.xml").c_str(), &db), -2);
+      } else {
+        EXPECT_EQ(parser.LoadDatabaseFromData(c.text, "broken.xml", &db), -2);
+      }
+      EXPECT_NE(parser.LastError().find("broken.xml: "), std::string::npos) << parser.LastError();
+      EXPECT_TRUE(db.Tunerequests.empty());
+    }
   }
 }
 
