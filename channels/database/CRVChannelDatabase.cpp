@@ -3,6 +3,7 @@
 #include "channels/database/ChannelKeys.h"
 #include "support/trace/RVTrace.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,12 +29,28 @@ int GetRecord(const Map& map, std::uint64_t key, Record* out) {
   return RVCH_OK;
 }
 
+// Gives a record without key one and validates it; false when it is not valid.
+template <typename Map, typename Record>
+bool ReadyToAdd(const Map& map, Record& record) {
+  if (record.Key == RV_NO_KEY) record.Key = FreeKey(map, MakeDatabaseKey(record.Name));
+  return record.Validate() != 0;
+}
+
 template <typename Map, typename Record>
 int AddRecord(Map& map, Record* record, std::uint64_t* outKey) {
-  if (record->Key == RV_NO_KEY) record->Key = FreeKey(map, MakeDatabaseKey(record->Name));
-  if (record->Validate() == 0) return RVCH_E_INVALID;
+  if (!ReadyToAdd(map, *record)) return RVCH_E_INVALID;
   map.insert_or_assign(record->Key, *record);
   *outKey = record->Key;
+  return RVCH_OK;
+}
+
+template <typename Map, typename Record>
+int MoveRecord(Map& map, Record&& record, std::uint64_t* outKey) {
+  if (!ReadyToAdd(map, record)) return RVCH_E_INVALID;
+  *outKey = record.Key;
+  // Loaders add in key order mostly (files are written so): the end is then the
+  // place, found without a search; any other key is searched as before.
+  map.insert_or_assign(map.end(), record.Key, std::move(record));
   return RVCH_OK;
 }
 
@@ -71,6 +88,23 @@ int CRVChannelDatabase::AddTunerequest(CRVTunerequest* record, std::uint64_t* ou
   if (record == nullptr || outKey == nullptr) return RVCH_E_ARGUMENT;
   if (record->LocatorKey == RV_NO_KEY || Locators.count(record->LocatorKey) == 0) return RVCH_E_NOT_FOUND;
   return AddRecord(Tunerequests, record, outKey);
+}
+
+int CRVChannelDatabase::AddTuningspace(CRVTuningspace&& record, std::uint64_t* outKey) {
+  if (outKey == nullptr) return RVCH_E_ARGUMENT;
+  return MoveRecord(Tuningspaces, std::move(record), outKey);
+}
+
+int CRVChannelDatabase::AddLocator(CRVLocator&& record, std::uint64_t* outKey) {
+  if (outKey == nullptr) return RVCH_E_ARGUMENT;
+  if (record.TuningspaceKey == RV_NO_KEY || Tuningspaces.count(record.TuningspaceKey) == 0) return RVCH_E_NOT_FOUND;
+  return MoveRecord(Locators, std::move(record), outKey);
+}
+
+int CRVChannelDatabase::AddTunerequest(CRVTunerequest&& record, std::uint64_t* outKey) {
+  if (outKey == nullptr) return RVCH_E_ARGUMENT;
+  if (record.LocatorKey == RV_NO_KEY || Locators.count(record.LocatorKey) == 0) return RVCH_E_NOT_FOUND;
+  return MoveRecord(Tunerequests, std::move(record), outKey);
 }
 
 int CRVChannelDatabase::GetTuningspace(std::uint64_t key, CRVTuningspace* out) const {

@@ -69,6 +69,11 @@ public:
   int AddTuningspace(CRVTuningspace* record, std::uint64_t* outKey);
   int AddLocator(CRVLocator* record, std::uint64_t* outKey);
   int AddTunerequest(CRVTunerequest* record, std::uint64_t* outKey);
+  // The same, taking the record over instead of copying it: it is left moved
+  // from when added, as it was (with its key made) when refused.
+  int AddTuningspace(CRVTuningspace&& record, std::uint64_t* outKey);
+  int AddLocator(CRVLocator&& record, std::uint64_t* outKey);
+  int AddTunerequest(CRVTunerequest&& record, std::uint64_t* outKey);
   int GetTuningspace(std::uint64_t key, CRVTuningspace* out) const;
   int GetLocator(std::uint64_t key, CRVLocator* out) const;
   int GetTunerequest(std::uint64_t key, CRVTunerequest* out) const;

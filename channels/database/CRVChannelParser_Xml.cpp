@@ -2,6 +2,7 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 
 #include "channels/database/CRVChannelDatabase.h"
+#include "channels/database/XmlAttributeNumbers.h"
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,9 @@ inline bool SameName(const char* a, const char* b) {
 
 bool NameIs(pugi::xml_node node, const char* name) { return SameName(node.name(), name); }
 
+// The attribute loops below step with next_attribute rather than the range: each
+// step of pugixml's iterator is three calls into the library, this one two.
+
 // Finds attribute names in a table written in file order: a file written by us
 // meets them in that order, so the next expected name is tried first.
 class AttributeNames {
@@ -73,16 +78,10 @@ private:
   std::size_t m_next = 0;
 };
 
-// Values as the wrapper's getters read them. An empty attribute counts as missing.
-std::int32_t IntOrHex(const char* v) { return CRVXml::TextToInt(v); }
-std::int32_t Decimal(const char* v, std::int32_t otherwise = 0) {
-  std::int32_t value = otherwise;
-  return CRVXml::TextToIntDecimal(v, &value) ? value : otherwise;
-}
-std::uint64_t Unsigned64(const char* v, std::uint64_t otherwise) {
-  std::uint64_t value = otherwise;
-  return CRVXml::TextToUInt64(v, &value) ? value : otherwise;
-}
+using xmlnumbers::Decimal;
+using xmlnumbers::IntOrHex;
+using xmlnumbers::Unsigned64;
+
 // Written as the low 32 bits, read back sign-extended: -2 (never seen) survives.
 std::int64_t LastSeenValue(const char* v) { return static_cast<std::int64_t>(Decimal(v)); }
 std::int32_t LastSeenLow(std::int64_t lastSeen) {
@@ -111,7 +110,7 @@ void ReadTuningspace(pugi::xml_node e, CRVTuningspace& ts) {
   AttributeNames names(kTuningspaceNames);
   const bool dvbs = ts.SystemType == RVDVR_MEDIATYPE_DVBS;
   const bool atsc = ts.SystemType == RVDVR_MEDIATYPE_ATSC;
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     if (*v == '\0') continue;
     const int field = names.Find(a.name());
@@ -196,7 +195,7 @@ std::int32_t* LocatorParam(CRVLocator& loc, int field) {
 
 void ReadLocator(pugi::xml_node e, CRVLocator& loc) {
   AttributeNames names(kLocatorNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     if (*v == '\0') continue;
     const int field = names.Find(a.name());
@@ -229,7 +228,7 @@ constexpr const char* kSubstreamNames[] = {"Category", "SubCategory", "StreamId"
 
 void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
   AttributeNames names(kSubstreamNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     switch (names.Find(a.name())) {
       case 0: s.Category = Decimal(v); break;
@@ -249,7 +248,7 @@ void ReadSubstream(pugi::xml_node e, RV_SUBSTREAM& s) {
                                                         : nullptr;
   if (part == nullptr) return;
   const pugi::xml_node p = e.child(part);
-  for (const pugi::xml_attribute a : p.attributes()) {
+  for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute()) {
     const char* n = a.name();
     const std::int32_t v = Decimal(a.value());
     switch (s.Category) {
@@ -288,7 +287,7 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
   if (t.MediaType == RVDVR_MEDIATYPE_ATSC) t.Params.Atsc = {-1, -1};
 
   AttributeNames names(kTunerequestNames);
-  for (const pugi::xml_attribute a : e.attributes()) {
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
     const char* v = a.value();
     switch (names.Find(a.name())) {
       case 0: t.Key = Unsigned64(v, RV_NO_KEY); break;
@@ -337,6 +336,9 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
     }
   }
   const pugi::xml_node streams = e.child("Substreams");
+  std::size_t count = 0;
+  for (pugi::xml_node s = streams.first_child(); s; s = s.next_sibling()) ++count;
+  t.Substreams.Reserve(std::min(count, RVSubstreamSlots::kSlots));  // one allocation, not one per doubling
   std::size_t slot = 0;
   for (pugi::xml_node s = streams.first_child(); s && slot < RVSubstreamSlots::kSlots; s = s.next_sibling()) {
     if (s.type() == pugi::node_element && NameIs(s, "Substream")) ReadSubstream(s, *t.Substreams.At(slot++));
@@ -345,15 +347,24 @@ void ReadTunerequest(pugi::xml_node e, CRVTunerequest& t) {
 
 // Where a record sits in the file, for the load report: its path and, when the
 // file's bytes were parsed as they are, its line. The line starts are found once,
-// on the first report, however many records are reported.
+// on the first report, however many records are reported. A file is parsed in
+// the memory it was read into, which the parse changes: its bytes are read
+// again for that.
 class Places {
 public:
-  Places(std::string_view bytes, bool sameBytes) : m_bytes(bytes), m_sameBytes(sameBytes) {}
+  explicit Places(std::string_view bytes) : m_bytes(bytes), m_ready(true) {}
+  explicit Places(const char* path) : m_path(path) {}
   std::string Of(pugi::xml_node section, pugi::xml_node system, pugi::xml_node record, std::size_t index) const {
     std::string text = std::string(section.name()) + "/" + system.name() + "/" + record.name() + "[" +
                        std::to_string(index) + "]";
+    if (!m_ready) {
+      if (platform::files::ReadFile(m_path, m_read, kMaxFileBytes)) m_bytes = m_read;
+      m_ready = true;
+    }
+    // UTF-16 is parsed from a converted copy: its offsets are not the file's.
+    const bool sameBytes = !m_bytes.starts_with("\xFF\xFE") && !m_bytes.starts_with("\xFE\xFF");
     const std::ptrdiff_t offset = record.offset_debug();
-    if (m_sameBytes && offset >= 0 && static_cast<std::size_t>(offset) <= m_bytes.size()) {
+    if (sameBytes && offset >= 0 && static_cast<std::size_t>(offset) <= m_bytes.size()) {
       if (m_lineEnds.empty()) {
         for (std::size_t i = 0; i < m_bytes.size(); ++i) {
           if (m_bytes[i] == '\n') m_lineEnds.push_back(i);
@@ -368,8 +379,10 @@ public:
   }
 
 private:
-  std::string_view m_bytes;
-  bool m_sameBytes;
+  std::string m_path;
+  mutable std::string m_read;
+  mutable std::string_view m_bytes;
+  mutable bool m_ready = false;
   mutable std::vector<std::size_t> m_lineEnds;
 };
 
@@ -422,8 +435,8 @@ bool ReadSection(pugi::xml_node section, const char* systemName, const char* rec
       return false;
     }
     ++report.added[level];
-    if (map.size() == before) {
-      report.problems.push_back(places.Of(section, system, e, index) + " \"" + record.Name.str() +
+    if (map.size() == before) {  // the record was moved into the map
+      report.problems.push_back(places.Of(section, system, e, index) + " \"" + map.at(key).Name.str() +
                                 "\": replaces an earlier record with the same key");
     }
     ++index;
@@ -655,46 +668,26 @@ void WriteDatabase(CRVXmlStreamWriter& w, const CRVChannelDatabase& db) {
   w.Raw("</ChannelDatabase>\n");
 }
 
-} // namespace
-
-int CRVChannelParser_Xml::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
-  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::LoadDatabaseInternal", fileName);
-  m_report = RVLoadReport{};
-  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
-  std::string bytes;
-  std::string error;
-  if (!platform::files::ReadFile(fileName, bytes, kMaxFileBytes, &error)) {
-    m_report.error = std::string(fileName) + ": cannot be read (" + error + ")";
-    return RVCH_E_FILE;
-  }
-  return LoadDatabaseFromData(bytes, fileName, database);
-}
-
-int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const char* sourceName,
-                                               CRVChannelDatabase* database) {
-  m_report = RVLoadReport{};
-  if (database == nullptr) return RVCH_E_ARGUMENT;
+// The database from a parsed document (none when parsing failed, for the reason
+// in parseError) into database; what it met goes into report.
+int ReadDatabase(const RVXmlDocument& doc, const std::string& parseError, const Places& places,
+                 const char* sourceName, CRVChannelDatabase* database, RVLoadReport& report) {
   if (sourceName == nullptr) sourceName = "";
-  std::string error;
-  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
   const RVXmlNode root = doc ? doc.DocumentElement() : RVXmlNode();
   if (!root || root.Name() != "ChannelDatabase") {
-    m_report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : error);
+    report.error = std::string(sourceName) + ": " + (doc ? "the root element is not ChannelDatabase" : parseError);
     TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
-               m_report.error.c_str());
+               report.error.c_str());
     return RVCH_E_FILE;
   }
   const pugi::xml_node sections[3] = {root.Get().child("Tuningspaces"), root.Get().child("Locators"),
                                       root.Get().child("Tunerequests")};
   for (const pugi::xml_node& s : sections) {
     if (!s) {
-      m_report.error = std::string(sourceName) + ": no Tuningspaces, Locators or Tunerequests element";
+      report.error = std::string(sourceName) + ": no Tuningspaces, Locators or Tunerequests element";
       return RVCH_E_FILE;
     }
   }
-  // Lines can be told only where the parser read the bytes as they are.
-  const bool sameBytes = !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF");
-  const Places places(bytes, sameBytes);
   CRVChannelDatabase* db = database;
   std::string dropped, failures;
   for (const SystemNames& sys : kSystems) {
@@ -707,7 +700,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               ReadTuningspace(e, r);
             },
             [db](const CRVTuningspace& r) { return OtherSystem(db->Tuningspaces, r); },
-            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(&r, &k); }, m_report, places) &&
+            [db](CRVTuningspace& r, std::uint64_t& k) { return db->AddTuningspace(std::move(r), &k); }, report, places) &&
         ReadSection<CRVLocator>(
             sections[1], sys.locators, sys.locator, type, 1, db->Locators,
             [](pugi::xml_node e, CRVLocator& r) { ReadLocator(e, r); },
@@ -715,7 +708,7 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Locators, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Tuningspaces, r.TuningspaceKey, type);
             },
-            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(&r, &k); }, m_report, places) &&
+            [db](CRVLocator& r, std::uint64_t& k) { return db->AddLocator(std::move(r), &k); }, report, places) &&
         ReadSection<CRVTunerequest>(
             sections[2], sys.tunerequests, sys.tunerequest, type, 2, db->Tunerequests,
             [](pugi::xml_node e, CRVTunerequest& r) { ReadTunerequest(e, r); },
@@ -723,22 +716,47 @@ int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const cha
               const char* other = OtherSystem(db->Tunerequests, r);
               return other != nullptr ? other : ParentOfOtherSystem(db->Locators, r.LocatorKey, type);
             },
-            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(&r, &k); }, m_report, places);
+            [db](CRVTunerequest& r, std::uint64_t& k) { return db->AddTunerequest(std::move(r), &k); }, report, places);
     if (ok) continue;
     DropSystem(database, type);
     dropped += dropped.empty() ? sys.label : std::string(", ") + sys.label;
-    failures += "\n  " + m_report.problems.back();
+    failures += "\n  " + report.problems.back();
   }
-  const RVLoadReport& r = m_report;
+  const RVLoadReport& r = report;
   TracePrint(5, RVDEBUG_CTX_CHANNELDB, "%s() - Added %d/%d tuningspaces, %d/%d locators, %d/%d tunerequests \n",
              "CRVChannelParser_Xml::LoadDatabaseInternal", r.added[0], r.seen[0], r.added[1], r.seen[1], r.added[2],
              r.seen[2]);
   if (dropped.empty()) return RVCH_OK;
-  m_report.error =
+  report.error =
       std::string(sourceName) + ": left out every " + dropped + " record because one could not be read" + failures;
   TracePrint(2, RVDEBUG_CTX_CHANNELDB, "%s() - %s\n", "CRVChannelParser_Xml::LoadDatabaseInternal",
-             m_report.error.c_str());
+             report.error.c_str());
   return RVCH_E_PARSE;
+}
+
+} // namespace
+
+int CRVChannelParser_Xml::LoadDatabaseInternal(const char* fileName, CRVChannelDatabase* database) {
+  CRVTraceFunction scope(6, RVDEBUG_CTX_CHANNELDB, "CRVChannelParser_Xml::LoadDatabaseInternal", fileName);
+  m_report = RVLoadReport{};
+  if (fileName == nullptr || database == nullptr) return RVCH_E_ARGUMENT;
+  std::string error;
+  bool readFailed = false;
+  const RVXmlDocument doc = CRVXml::LoadXmlFile(fileName, kMaxFileBytes, &error, &readFailed, false);
+  if (readFailed) {
+    m_report.error = std::string(fileName) + ": cannot be read (" + error + ")";
+    return RVCH_E_FILE;
+  }
+  return ReadDatabase(doc, error, Places(fileName), fileName, database, m_report);
+}
+
+int CRVChannelParser_Xml::LoadDatabaseFromData(std::string_view bytes, const char* sourceName,
+                                               CRVChannelDatabase* database) {
+  m_report = RVLoadReport{};
+  if (database == nullptr) return RVCH_E_ARGUMENT;
+  std::string error;
+  const RVXmlDocument doc = CRVXml::LoadXmlData(bytes, &error, false);
+  return ReadDatabase(doc, error, Places(bytes), sourceName, database, m_report);
 }
 
 int CRVChannelParser_Xml::SaveDatabaseToText(const CRVChannelDatabase* database, std::string& text) {

@@ -70,6 +70,8 @@ public:
   virtual ~CRVLocator() = default;
   CRVLocator(const CRVLocator&) = default;
   CRVLocator& operator=(const CRVLocator&) = default;
+  CRVLocator(CRVLocator&&) = default;
+  CRVLocator& operator=(CRVLocator&&) = default;
 
   void Init(std::int32_t systemType, int withDefaults = 1);
   // Fills in a missing DVB-S delivery system (and with it the modulation) on success.

@@ -68,6 +68,8 @@ public:
   // Slots that take memory: every slot from here on is free.
   std::size_t StoredCount() const { return m_slots.size(); }
   void Clear() { m_slots.clear(); }
+  // Room for count slots without changing what is stored.
+  void Reserve(std::size_t count) { m_slots.reserve(count); }
   friend bool operator==(const RVSubstreamSlots& a, const RVSubstreamSlots& b);
 
 private:
@@ -137,6 +139,8 @@ public:
   virtual ~CRVTunerequest() = default;
   CRVTunerequest(const CRVTunerequest&) = default;
   CRVTunerequest& operator=(const CRVTunerequest&) = default;
+  CRVTunerequest(CRVTunerequest&&) = default;
+  CRVTunerequest& operator=(CRVTunerequest&&) = default;
 
   void Init(std::int32_t mediaType, int withDefaults = 1);
   int Validate();

@@ -40,6 +40,8 @@ public:
   virtual ~CRVTuningspace() = default;
   CRVTuningspace(const CRVTuningspace&) = default;
   CRVTuningspace& operator=(const CRVTuningspace&) = default;
+  CRVTuningspace(CRVTuningspace&&) = default;
+  CRVTuningspace& operator=(CRVTuningspace&&) = default;
 
   void Init(std::int32_t systemType, int withDefaults);
   // 1 and Valid/ValidatedAt/Magic set when the record passes; 0 and nothing changed otherwise.

@@ -91,9 +91,9 @@ bool DeleteFile(const std::string& path) {
   return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
-bool ReadFile(const std::string& path, std::string& data, std::size_t maxBytes,
-              std::string* error) {
-  data.clear();
+bool ReadFileInto(const std::string& path, std::size_t maxBytes, const std::function<char*(std::size_t)>& allocate,
+                  std::size_t& size, std::string* error) {
+  size = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetError(error, "open", errno);
@@ -110,28 +110,47 @@ bool ReadFile(const std::string& path, std::string& data, std::size_t maxBytes,
     ::close(fd);
     return false;
   }
+  const std::size_t capacity = static_cast<std::size_t>(st.st_size);
+  char* data = nullptr;
   try {
-    data.resize(static_cast<std::size_t>(st.st_size));
+    data = allocate(capacity);
   } catch (...) {
+  }
+  if (data == nullptr && capacity > 0) {
     SetError(error, "size", ENOMEM);
     ::close(fd);
     return false;
   }
   std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+  while (done < capacity) {
+    const ssize_t n = ::read(fd, data + done, capacity - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       SetError(error, "read", errno);
       ::close(fd);
-      data.clear();
       return false;
     }
     if (n == 0) break;  // the file shrank meanwhile
     done += static_cast<std::size_t>(n);
   }
-  data.resize(done);
+  size = done;
   ::close(fd);
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& data, std::size_t maxBytes,
+              std::string* error) {
+  data.clear();
+  std::size_t size = 0;
+  const auto allocate = [&data](std::size_t n) {
+    data.resize(n);
+    return data.data();
+  };
+  if (!ReadFileInto(path, maxBytes, allocate, size, error)) {
+    data.clear();
+    return false;
+  }
+  data.resize(size);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ bool DeleteFile(const std::string& path);    // false when it could not be remov
 // Reads the whole file. Fails for files larger than maxBytes.
 bool ReadFile(const std::string& path, std::string& data, std::size_t maxBytes,
               std::string* error = nullptr);
+// The same into memory that allocate(size) hands out, not cleared first; size
+// holds the bytes read (fewer when the file shrank meanwhile). allocate may
+// throw; it is not called when the file cannot be opened or is too large. What
+// it handed out stays the caller's, also when reading fails.
+bool ReadFileInto(const std::string& path, std::size_t maxBytes, const std::function<char*(std::size_t)>& allocate,
+                  std::size_t& size, std::string* error = nullptr);
 
 // Replaces the file's content atomically: a temporary file beside it is written,
 // flushed to disk and renamed over the path. An existing file keeps its mode (and

@@ -80,6 +80,30 @@ RVXmlDocument CRVXml::LoadXmlData(std::string_view bytes, std::string* error, bo
       error);
 }
 
+RVXmlDocument CRVXml::LoadXmlFile(const char* path, std::size_t maxBytes, std::string* error, bool* readFailed,
+                                  bool keepWhitespace) {
+  if (readFailed != nullptr) *readFailed = false;
+  if (path == nullptr) return {};
+  return LoadWith(
+      [&](pugi::xml_document& d) {
+        // Handed to the document by the parse; freed here only when the read fails.
+        char* buffer = nullptr;
+        const auto allocate = [&buffer](std::size_t n) {
+          buffer = static_cast<char*>(pugi::get_memory_allocation_function()(n > 0 ? n : 1));
+          if (buffer == nullptr) throw std::bad_alloc();
+          return buffer;
+        };
+        std::size_t size = 0;
+        if (!platform::files::ReadFileInto(path, maxBytes, allocate, size, error)) {
+          if (buffer != nullptr) pugi::get_memory_deallocation_function()(buffer);
+          if (readFailed != nullptr) *readFailed = true;
+          return false;
+        }
+        return rvxml::ParseXmlBuffer(d, buffer, size, error, keepWhitespace);
+      },
+      error);
+}
+
 RVXmlDocument CRVXml::OpenXmlFile(const char* path, const char* requiredNode, bool encrypted,
                                   const char* key, const char* namespaces) {
   if (path == nullptr) return {};

@@ -42,6 +42,11 @@ public:
   // only read: a large file parses faster and takes less memory.
   static RVXmlDocument LoadXmlData(std::string_view bytes, std::string* error = nullptr,
                                    bool keepWhitespace = true);
+  // A file's bytes, as LoadXmlData reads them, parsed in the memory they are
+  // read into. None when the file cannot be read (then readFailed is set) or
+  // parsed; `error` says why.
+  static RVXmlDocument LoadXmlFile(const char* path, std::size_t maxBytes, std::string* error, bool* readFailed,
+                                   bool keepWhitespace = true);
   // The document as it is saved: UTF-8, whitespace as parsed, no re-indentation.
   static bool GetXmlText(const RVXmlDocument& doc, std::string& text);
 

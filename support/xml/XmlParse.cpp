@@ -54,9 +54,7 @@ bool CheckStructure(const pugi::xml_document& doc, std::string* error) {
   return true;
 }
 
-bool Parse(pugi::xml_document& doc, const void* data, std::size_t size, pugi::xml_encoding encoding,
-           std::string* error, unsigned options = kParseOptions) {
-  const pugi::xml_parse_result result = doc.load_buffer(data, size, options, encoding);
+bool Checked(pugi::xml_document& doc, const pugi::xml_parse_result& result, std::string* error) {
   if (!result) {
     doc.reset();
     return SetError(error, textutil::Format("%s at offset %lld", result.description(),
@@ -67,6 +65,11 @@ bool Parse(pugi::xml_document& doc, const void* data, std::size_t size, pugi::xm
     return false;
   }
   return true;
+}
+
+bool Parse(pugi::xml_document& doc, const void* data, std::size_t size, pugi::xml_encoding encoding,
+           std::string* error, unsigned options = kParseOptions) {
+  return Checked(doc, doc.load_buffer(data, size, options, encoding), error);
 }
 
 bool HasByteOrderMark(std::string_view b) {
@@ -110,6 +113,18 @@ bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string*
     return Parse(doc, utf8.data(), utf8.size(), pugi::encoding_utf8, error, options);
   }
   return Parse(doc, bytes.data(), bytes.size(), pugi::encoding_auto, error, options);
+}
+
+bool ParseXmlBuffer(pugi::xml_document& doc, char* data, std::size_t size, std::string* error,
+                    bool keepWhitespace) {
+  const std::string_view bytes(data, size);
+  if (!HasByteOrderMark(bytes) && IsWestern8Bit(DeclaredEncoding(bytes))) {
+    const bool ok = ParseXmlBytes(doc, bytes, error, keepWhitespace);
+    pugi::get_memory_deallocation_function()(data);
+    return ok;
+  }
+  const unsigned options = keepWhitespace ? kParseOptions : kParseOptions & ~pugi::parse_ws_pcdata;
+  return Checked(doc, doc.load_buffer_inplace_own(data, size, options, pugi::encoding_auto), error);
 }
 
 bool ParseXmlUtf8(pugi::xml_document& doc, std::string_view text, std::string* error) {

@@ -15,6 +15,10 @@ namespace rvxml {
 // for documents that are read and never saved back.
 bool ParseXmlBytes(pugi::xml_document& doc, std::string_view bytes, std::string* error,
                    bool keepWhitespace = true);
+// The same for bytes in memory from pugixml's allocation function, parsed where
+// they are; the document owns that memory from then on, whatever the result.
+bool ParseXmlBuffer(pugi::xml_document& doc, char* data, std::size_t size, std::string* error,
+                    bool keepWhitespace = true);
 // Text that is already UTF-8 (whatever its declaration says).
 bool ParseXmlUtf8(pugi::xml_document& doc, std::string_view text, std::string* error);
 

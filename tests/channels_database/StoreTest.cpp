@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace storetest;
@@ -32,6 +33,48 @@ TEST(Store, AddChecksParentsValidatesAndReplacesEqualKeys) {
   ASSERT_EQ(db.Tunerequests.size(), 1u);
   EXPECT_EQ(db.Tunerequests.at(30).Name, "second");
   EXPECT_EQ(db.Modified, 0);
+}
+
+// Adding by moving stores what adding a copy stores; a refused record is left
+// as it was, its key made.
+TEST(Store, AddingByMovingStoresWhatACopyWould) {
+  CRVChannelDatabase copied, moved;
+  std::uint64_t key = 0;
+  for (CRVChannelDatabase* db : {&copied, &moved}) {
+    ASSERT_EQ(AddLoc(*db, RVDVR_MEDIATYPE_DVBS, 20, AddSpace(*db, RVDVR_MEDIATYPE_DVBS, 10)), 20u);
+  }
+  CRVLocator orphan(RVDVR_MEDIATYPE_DVBS);
+  orphan.TuningspaceKey = 77;
+  EXPECT_EQ(moved.AddLocator(std::move(orphan), &key), -7);
+  EXPECT_EQ(moved.AddTunerequest(Service(RVDVR_MEDIATYPE_DVBS, 30, 20, "x"), nullptr), -1);
+
+  CRVTunerequest bad = Service(RVDVR_MEDIATYPE_DVBS, RV_NO_KEY, 20, "Kept");
+  bad.ONID = bad.SID = bad.TSID = 0xFFFF;
+  EXPECT_EQ(moved.AddTunerequest(std::move(bad), &key), -6);
+  EXPECT_EQ(bad.Name, "Kept");
+  EXPECT_NE(bad.Key, RV_NO_KEY);
+  EXPECT_TRUE(moved.Tunerequests.empty());
+
+  const CRVTunerequest services[] = {Service(RVDVR_MEDIATYPE_DVBS, 29, 20, "other", RV_SERVICE_TV_FTA, 1),
+                                     Service(RVDVR_MEDIATYPE_DVBS, 30, 20, "first", RV_SERVICE_TV_FTA, 2),
+                                     Service(RVDVR_MEDIATYPE_DVBS, 30, 20, "second", RV_SERVICE_TV_FTA, 3)};
+  for (const CRVTunerequest& s : services) {
+    CRVTunerequest copy = s;
+    std::uint64_t copiedKey = 0, movedKey = 0;
+    ASSERT_EQ(copied.AddTunerequest(&copy, &copiedKey), 0);
+    CRVTunerequest taken = s;
+    ASSERT_EQ(moved.AddTunerequest(std::move(taken), &movedKey), 0);
+    EXPECT_EQ(movedKey, copiedKey);
+  }
+  ASSERT_EQ(moved.Tunerequests.size(), 2u);
+  for (const auto& [k, t] : copied.Tunerequests) {
+    const CRVTunerequest& m = moved.Tunerequests.at(k);
+    EXPECT_EQ(m.Name, t.Name);
+    EXPECT_EQ(m.SID, t.SID);
+    EXPECT_EQ(m.Valid, 1);
+    EXPECT_EQ(m.Magic, RV_RECORD_MAGIC);
+  }
+  EXPECT_EQ(moved.Tunerequests.at(30).Name, "second");
 }
 
 TEST(Store, KeysMadeFromTheSameNameInOneTickStayApart) {

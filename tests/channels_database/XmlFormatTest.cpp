@@ -1,5 +1,6 @@
 #include "channels/database/CRVChannelDatabase.h"
 #include "channels/database/CRVChannelParser_Xml.h"
+#include "channels/database/XmlAttributeNumbers.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
 #include "support/text/Text.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace storetest;
@@ -35,6 +37,48 @@ protected:
   }
   std::string m_dir;
 };
+
+// The numbers read in line are the numbers the getters read, whatever the text.
+TEST(XmlAttributeNumbers, ReadAsTheGettersRead) {
+  struct Case {
+    const char* text;
+    std::int32_t intOrHex, decimal;  // decimal: 7 when unreadable
+    std::uint64_t unsigned64;        // 9 when unreadable
+  };
+  const Case cases[] = {
+      {"0", 0, 0, 0},
+      {"42", 42, 42, 42},
+      {"007", 7, 7, 7},
+      {"-2", -2, -2, 0xFFFFFFFFFFFFFFFEull},
+      {"-0", 0, 0, 0},
+      {"999999999", 999999999, 999999999, 999999999},
+      {"4294967295", -1, -1, 4294967295ull},
+      {"2147483648", INT32_MIN, INT32_MIN, 2147483648ull},
+      {"-2147483649", INT32_MAX, INT32_MAX, 0xFFFFFFFF7FFFFFFFull},
+      {"18446744073709551615", -1, -1, 18446744073709551615ull},
+      {"0x1F", 31, 0, 0},
+      {"12abc", 12, 12, 12},
+      {" 5", 5, 5, 5},
+      {"+5", 5, 5, 5},
+      {"", -1, 7, 9},
+      {"-", -1, 7, 9},
+      {"abc", -1, 7, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(xmlnumbers::IntOrHex(c.text), c.intOrHex);
+    EXPECT_EQ(xmlnumbers::Decimal(c.text, 7), c.decimal);
+    EXPECT_EQ(xmlnumbers::Unsigned64(c.text, 9), c.unsigned64);
+    // And what the getters themselves make of it.
+    EXPECT_EQ(CRVXml::TextToInt(c.text), c.intOrHex);
+    std::int32_t d = 7;
+    CRVXml::TextToIntDecimal(c.text, &d);
+    EXPECT_EQ(d, c.decimal);
+    std::uint64_t u = 9;
+    CRVXml::TextToUInt64(c.text, &u);
+    EXPECT_EQ(u, c.unsigned64);
+  }
+}
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -374,27 +418,39 @@ TEST_F(XmlFormat, ReaderEdgeCases) {
        Replaced(SmallFile(kGoodDvbs), R"(TuningspaceKey="20")", R"(TuningspaceKey="10")"), -10, 1, 0,
        "Locators/Locators_dvbt/Locator_dvbt[0] (line 10)"},
   };
+  // From memory and from a file (parsed in the memory it is read into, its lines
+  // told from the file): the same records, the same report.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CRVChannelDatabase db;
-    CRVChannelParser_Xml parser;
-    EXPECT_EQ(parser.LoadDatabaseFromData(c.file, "small.xml", &db), c.result);
-    std::size_t dvbs = 0, dvbt = 0;
-    for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
-    EXPECT_EQ(dvbs, c.dvbs);
-    EXPECT_EQ(dvbt, c.dvbt);
-    if (c.result != -10) continue;
-    // Nothing of the dropped system is left, also not the records read before the bad one.
-    const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
-    for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
-    for (const auto& [k, loc] : db.Locators) {
-      EXPECT_NE(loc.SystemType, dropped);
-      EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
+    std::vector<std::string> reported[2];
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ""));
+      CRVChannelDatabase db;
+      CRVChannelParser_Xml parser;
+      if (fromFile) {
+        Write("small.xml", c.file);
+        EXPECT_EQ(parser.LoadDatabase(Path("small.xml").c_str(), &db), c.result);
+      } else {
+        EXPECT_EQ(parser.LoadDatabaseFromData(c.file, "small.xml", &db), c.result);
+      }
+      reported[fromFile] = parser.LastReport().problems;
+      std::size_t dvbs = 0, dvbt = 0;
+      for (const auto& [k, t] : db.Tunerequests) (t.MediaType == RVDVR_MEDIATYPE_DVBS ? dvbs : dvbt) += 1;
+      EXPECT_EQ(dvbs, c.dvbs);
+      EXPECT_EQ(dvbt, c.dvbt);
+      if (c.result != -10) continue;
+      // Nothing of the dropped system is left, also not the records read before the bad one.
+      const std::int32_t dropped = c.dvbs == 0 ? RVDVR_MEDIATYPE_DVBS : RVDVR_MEDIATYPE_DVBT;
+      for (const auto& [k, ts] : db.Tuningspaces) EXPECT_NE(ts.SystemType, dropped);
+      for (const auto& [k, loc] : db.Locators) {
+        EXPECT_NE(loc.SystemType, dropped);
+        EXPECT_EQ(db.Tuningspaces.at(loc.TuningspaceKey).SystemType, loc.SystemType);
+      }
+      EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
+                std::string::npos)
+          << parser.LastError();
+      EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
     }
-    EXPECT_NE(parser.LastError().find(dropped == RVDVR_MEDIATYPE_DVBS ? "every DVB-S record" : "every DVB-T record"),
-              std::string::npos)
-        << parser.LastError();
-    EXPECT_NE(parser.LastError().find(c.failure), std::string::npos) << parser.LastError();
+    EXPECT_EQ(reported[0], reported[1]) << c.what;
   }
 }
 
@@ -444,13 +500,22 @@ TEST_F(XmlFormat, FilesThatCannotBeOpened) {
       {"not XML", "<ChannelDatabase><Tuningspaces>"},
       {"another root", "<Channellist/>"},
       {"a section missing", "<ChannelDatabase><Tuningspaces/><Locators/></ChannelDatabase>"},
+      {"empty", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CRVChannelDatabase db;
-    CRVChannelParser_Xml parser;
-    EXPECT_EQ(parser.LoadDatabaseFromData(c.text, "broken.xml", &db), -2);
-    EXPECT_NE(parser.LastError().find("broken.xml: "), std::string::npos) << parser.LastError();
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ""));
+      CRVChannelDatabase db;
+      CRVChannelParser_Xml parser;
+      if (fromFile) {
+        Write("broken.xml", c.text);
+        EXPECT_EQ(parser.LoadDatabase(Path("broken.xml").c_str(), &db), -2);
+      } else {
+        EXPECT_EQ(parser.LoadDatabaseFromData(c.text, "broken.xml", &db), -2);
+      }
+      EXPECT_NE(parser.LastError().find("broken.xml: "), std::string::npos) << parser.LastError();
+      EXPECT_TRUE(db.Tunerequests.empty());
+    }
   }
 }
 

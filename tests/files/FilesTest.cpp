@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform::files;
@@ -120,6 +122,29 @@ TEST_F(FilesTest, ReadFileRefusesLargeFilesAndFolders) {
   EXPECT_FALSE(ReadFile(Path("missing"), data, 100, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(WriteFileAtomic(m_dir, "x"));
+}
+
+// Reading into memory the caller hands out: asked once for the file's size, not
+// at all for a file that is refused, and a failing allocation fails the read.
+TEST_F(FilesTest, ReadFileIntoAsksForTheMemoryOnce) {
+  ASSERT_TRUE(WriteFileAtomic(Path("f"), "12345"));
+  std::vector<std::size_t> asked;
+  char buffer[8] = {};
+  const auto allocate = [&](std::size_t n) {
+    asked.push_back(n);
+    return buffer;
+  };
+  std::size_t size = 99;
+  ASSERT_TRUE(ReadFileInto(Path("f"), 5, allocate, size));
+  EXPECT_EQ(std::string(buffer, size), "12345");
+  EXPECT_EQ(asked, std::vector<std::size_t>{5});
+  std::string error;
+  EXPECT_FALSE(ReadFileInto(Path("f"), 4, allocate, size, &error));
+  EXPECT_FALSE(ReadFileInto(m_dir, 100, allocate, size));
+  EXPECT_FALSE(ReadFileInto(Path("missing"), 100, allocate, size));
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(ReadFileInto(Path("f"), 5, [](std::size_t) -> char* { throw std::bad_alloc(); }, size, &error));
+  EXPECT_NE(error.find("size"), std::string::npos) << error;
 }
 
 TEST_F(FilesTest, PiecewiseWriterCommitsAllOrNothing) {
