@@ -1,10 +1,10 @@
 // The JSON channel database of 10,000 generated services: loading against a bare
 // json-c parse of the same bytes, saving against a bare atomic write of the same
 // bytes, and the memory the loaded database keeps against the file's size.
+#include "bench/common/GeneratedDatabaseFile.h"
 #include "bench/common/RatioReporter.h"
 #include "channels/database/CRVChannelDatabase.h"
 #include "platform/files/Files.h"
-#include "tools/channel-generator/ChannelGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
@@ -19,40 +19,16 @@ namespace {
 
 constexpr std::size_t kServices = 10000;
 
-struct Fixture {
-  std::string dir;
-  std::string file;
-  std::string bytes;  // the file's content
-  std::size_t services = 0;
-  Fixture() {
-    char tmpl[] = "/tmp/rvchannels-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir = tmpl;
-    file = dir + "/db.json";
-    CRVChannelDatabase db;
-    GenerateDatabase(db, {kServices, 1, false});
-    if (db.SaveToFile(1, file.c_str()) != 0) std::abort();
-    services = db.Tunerequests.size();
-    if (!platform::files::ReadFile(file, bytes, std::size_t{1} << 30)) std::abort();
-  }
-  ~Fixture() { std::filesystem::remove_all(dir); }
-};
+using Fixture = benchsupport::GeneratedDatabaseFile;
 
 Fixture& Shared() {
-  static Fixture fixture;
+  static Fixture fixture(kServices, false, 1, "db.json");
   return fixture;
 }
 
 void BM_LoadFromFile(benchmark::State& state) {
   Fixture& f = Shared();
-  for (auto _ : state) {
-    CRVChannelDatabase db;
-    if (db.LoadFromFile(f.file.c_str(), 0) != 0 || db.Tunerequests.size() != f.services) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(db.Tunerequests.size());
-  }
+  benchsupport::TimeLoadFromFile(state, f);
 }
 
 void BM_JsonCParseFromMemory(benchmark::State& state) {

@@ -1,10 +1,10 @@
 // The XML channel database of 10,000 generated services: loading against a bare
 // pugixml parse of the same bytes from memory, saving against pugixml saving the
 // same document to a file.
+#include "bench/common/GeneratedDatabaseFile.h"
 #include "bench/common/RatioReporter.h"
 #include "channels/database/CRVChannelDatabase.h"
 #include "platform/files/Files.h"
-#include "tools/channel-generator/ChannelGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -17,40 +17,16 @@ namespace {
 
 constexpr std::size_t kServices = 10000;
 
-struct Fixture {
-  std::string dir;
-  std::string file;
-  std::string bytes;  // the file's content
-  std::size_t services = 0;
-  Fixture() {
-    char tmpl[] = "/tmp/rvchannels-xml-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir = tmpl;
-    file = dir + "/db.xml";
-    CRVChannelDatabase db;
-    GenerateDatabase(db, {kServices, 1, true});
-    if (db.SaveToFile(0, file.c_str()) != 0) std::abort();
-    services = db.Tunerequests.size();
-    if (!platform::files::ReadFile(file, bytes, std::size_t{1} << 30)) std::abort();
-  }
-  ~Fixture() { std::filesystem::remove_all(dir); }
-};
+using Fixture = benchsupport::GeneratedDatabaseFile;
 
 Fixture& Shared() {
-  static Fixture fixture;
+  static Fixture fixture(kServices, true, 0, "db.xml");
   return fixture;
 }
 
 void BM_XmlLoadFromFile(benchmark::State& state) {
   Fixture& f = Shared();
-  for (auto _ : state) {
-    CRVChannelDatabase db;
-    if (db.LoadFromFile(f.file.c_str(), 0) != 0 || db.Tunerequests.size() != f.services) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(db.Tunerequests.size());
-  }
+  benchsupport::TimeLoadFromFile(state, f);
   state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
 }
 
