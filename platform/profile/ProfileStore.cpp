@@ -1,6 +1,7 @@
 #include "platform/profile/ProfileStore.h"
 
 #include "platform/profile/ProfileFaults.h"
+#include "platform/files/DirectoryLock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -158,30 +159,6 @@ std::string ResolveTarget(const std::string& path) {
   return path;
 }
 
-class DirectoryLock {
-public:
-  explicit DirectoryLock(const std::string& dir) {
-    m_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0) return;
-    while (flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(m_fd);
-        m_fd = -1;
-        return;
-      }
-    }
-  }
-  ~DirectoryLock() {
-    if (m_fd >= 0) close(m_fd);  // closing drops the lock
-  }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  int Fd() const { return m_fd; }
-
-private:
-  int m_fd = -1;
-};
-
 std::string TempPrefix(const std::string& base) { return "." + base + "~tmp"; }
 
 // Under the lock no other writer is between create and rename, so any
@@ -246,7 +223,7 @@ Result CommitChanges(const std::string& path, const std::function<void(Document&
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return Result::InvalidArgument;
 
-  DirectoryLock lock(dir);
+  platform::files::DirectoryLock lock(dir);
   if (lock.Fd() < 0) return Result::IoError;
   RemoveStaleTemps(lock.Fd(), base);
 

@@ -3,6 +3,7 @@
 #include "channels/database/CRVChannelDatabase.h"
 #include "tests/common/TestSupport.h"
 #include "tests/lumo_channels/ChannelsToolTest.h"
+#include "tools/channel-generator/ChannelGenerator.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 using testsupport::Has;
@@ -112,6 +116,44 @@ TEST_F(MaintenanceTool, CleanupAndRemoveSystem) {
   const ToolRun all = Run({"cleanup", "--before", "@" + std::to_string(later), Path("db.xml")});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   EXPECT_TRUE(Has(all.out, "removed 16 services")) << all.out;
+}
+
+// Two merges into one database at the same time: each waits for the other, so
+// the result holds both scans, as when they run one after the other.
+TEST_F(MaintenanceTool, MergesAtTheSameTimeKeepBothScans) {
+  for (const auto& [name, seed] : {std::pair{"a.json", 7u}, std::pair{"b.json", 9u}}) {
+    CRVChannelDatabase scan;
+    GenerateDatabase(scan, {3000, seed, false});
+    ASSERT_EQ(scan.SaveToFile(1, Path(name).c_str()), 0);
+  }
+  // Merges need not commute: either order is a right result.
+  ASSERT_EQ(Run({"import", Scan("scan.conf"), Path("ab.xml"), "--country", "DE"}).exitCode, 0);
+  fs::copy_file(Path("ab.xml"), Path("ba.xml"));
+  fs::copy_file(Path("ab.xml"), Path("both.xml"));
+  for (const auto& [into, order] : {std::pair{"ab.xml", "ab"}, std::pair{"ba.xml", "ba"}}) {
+    for (const char scan : std::string(order)) {
+      const std::string other = std::string(1, scan) + ".json";
+      ASSERT_EQ(Run({"merge", Path(other.c_str()), Path(into), "--country", "DE"}).exitCode, 0);
+    }
+  }
+
+  const auto merge = [this](const char* other, const char* err) {
+    return testsupport::RunProgram(testsupport::BuiltProgram("lumo-channels"),
+                                   {"merge", Path(other), Path("both.xml"), "--country", "DE"}, Path(err));
+  };
+  auto first = std::async(std::launch::async, merge, "a.json", "err-a");
+  auto second = std::async(std::launch::async, merge, "b.json", "err-b");
+  ASSERT_EQ(first.get().exitCode, 0);
+  ASSERT_EQ(second.get().exitCode, 0);
+
+  const auto sizes = [this](const char* name) {
+    CRVChannelDatabase db;
+    EXPECT_EQ(db.LoadFromFile(Path(name).c_str(), 0), 0) << name;
+    return std::pair{db.Locators.size(), db.Tunerequests.size()};
+  };
+  const auto parallel = sizes("both.xml");
+  EXPECT_TRUE(parallel == sizes("ab.xml") || parallel == sizes("ba.xml"))
+      << parallel.first << " locators, " << parallel.second << " services";
 }
 
 TEST_F(MaintenanceTool, WrongUsageAndFailures) {

@@ -4,6 +4,7 @@
 #include "channels/database/CRVJsonWriter.h"
 #include "channels/import/ChannelsConf.h"
 #include "channels/import/ChannelsConfImport.h"
+#include "platform/files/DirectoryLock.h"
 #include "support/text/Text.h"
 #include "tools/common/ProgressLine.h"
 #include "tools/common/ToolCli.h"
@@ -16,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -36,6 +39,14 @@ struct CommandDatabase : CRVChannelDatabase {
     exitCode = kExitFailure;
     return false;
   }
+  // Holds the folder of the file this command replaces from before it reads
+  // until it has saved, so that two commands changing one database take turns
+  // instead of the later save dropping the earlier one's changes.
+  void LockFolderOf(const std::string& target) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    folderLock.emplace(folder.empty() ? std::string(".") : folder.string());
+  }
+  std::optional<platform::files::DirectoryLock> folderLock;
 };
 
 // FILE and --json, which every command that changes a database takes.
@@ -183,6 +194,7 @@ void AddImport(CLI::App& app, int& exitCode) {
       return;
     }
     CommandDatabase db;
+    db.LockFolderOf(o->out);
     if (!o->into.empty() && !db.Load(o->into, exitCode)) return;
     RVMergeReport report;
     if (MergeWithProgress(db, scan, country, report) != RVCH_OK || !Save(db, o->out)) {
@@ -245,6 +257,7 @@ void AddMerge(CLI::App& app, int& exitCode) {
       return;
     }
     CommandDatabase other, db;
+    db.LockFolderOf(path);
     if (!other.Load(o->other, exitCode) || !db.Load(path, exitCode)) return;
     RVMergeReport report;
     if (MergeWithProgress(db, other, country, report) != RVCH_OK || !Save(db, path)) {
@@ -301,6 +314,7 @@ void AddCleanup(CLI::App& app, int& exitCode) {
     std::string path;
     if (!ChangeableFile(o->file, path, exitCode, "last-seen times (every service would count as never seen)")) return;
     CommandDatabase db;
+    db.LockFolderOf(path);
     if (!db.Load(path, exitCode)) return;
     const Sizes before = SizesOf(db);
     std::size_t removed = 0;
@@ -331,6 +345,7 @@ void AddRemoveSystem(CLI::App& app, int& exitCode) {
       return;
     }
     CommandDatabase db;
+    db.LockFolderOf(path);
     if (!db.Load(path, exitCode)) return;
     const Sizes before = SizesOf(db);
     db.RemoveSystemType(type);
@@ -365,6 +380,7 @@ void AddRenumber(CLI::App& app, int& exitCode) {
       return;
     }
     CommandDatabase db;
+    db.LockFolderOf(path);
     if (!db.Load(path, exitCode)) return;
     std::map<std::uint64_t, std::uint16_t> before;
     for (const auto& [key, t] : db.Tunerequests) before[key] = t.SortChannelNumber;
@@ -404,6 +420,7 @@ void AddCheckStations(CLI::App& app, int& exitCode) {
     std::string path;
     if (!ChangeableFile(o->file, path, exitCode, "station ids")) return;
     CommandDatabase db;
+    db.LockFolderOf(path);
     if (!db.Load(path, exitCode)) return;
     const std::map<std::uint64_t, CRVTunerequest> before = db.Tunerequests;
     std::size_t x26 = 0;
