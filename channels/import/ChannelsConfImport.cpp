@@ -4,6 +4,7 @@
 #include "channels/database/LocatorEnums.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -64,7 +65,7 @@ std::string MHz(std::int64_t kHz) {
 }
 
 // A transponder: on a satellite its frequency and polarisation, elsewhere its frequency.
-using TransponderId = std::tuple<std::string, std::int64_t, char>;
+using TransponderId = std::tuple<std::uint64_t, std::int64_t, char>;  // tuning space, kHz, polarisation
 
 bool AddStream(CRVTunerequest& t, std::int32_t category, std::int32_t subCategory, const ScanStream& stream) {
   RV_SUBSTREAM* slot = t.Substreams.FirstFree();
@@ -179,9 +180,15 @@ public:
     ++m_summary.services;
   }
 
+  // Refused tuning spaces and locators stay in the caches (as RV_NO_KEY) so that
+  // their services are not tried again; they are not counted as imported.
   ImportSummary Summary() {
-    m_summary.tuningspaces = m_spaces.size();
-    m_summary.locators = m_locators.size();
+    const auto stored = [](const auto& cache) {
+      return static_cast<std::size_t>(std::count_if(cache.begin(), cache.end(),
+                                                    [](const auto& entry) { return entry.second != RV_NO_KEY; }));
+    };
+    m_summary.tuningspaces = stored(m_spaces);
+    m_summary.locators = stored(m_locators);
     return m_summary;
   }
 
@@ -203,7 +210,7 @@ private:
   }
 
   std::uint64_t Locator(const ScanService& s, std::int32_t type, std::uint64_t space) {
-    const TransponderId id{std::to_string(space), s.frequencyKHz, type == RVDVR_MEDIATYPE_DVBS ? s.polarisation : 0};
+    const TransponderId id{space, s.frequencyKHz, type == RVDVR_MEDIATYPE_DVBS ? s.polarisation : 0};
     if (const auto it = m_locators.find(id); it != m_locators.end()) return it->second;
     CRVLocator loc(type);
     loc.TuningspaceKey = space;
