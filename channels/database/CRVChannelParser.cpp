@@ -2,6 +2,7 @@
 
 #include "channels/database/RVChannelTypes.h"
 #include "platform/files/Files.h"
+#include "support/text/Text.h"
 #include "support/trace/RVTrace.h"
 
 #include <cerrno>
@@ -19,11 +20,26 @@ int CRVChannelParser::SaveChannellistsInternal(const char*, const CRVChannellist
   return RVCH_E_NOT_SUPPORTED;
 }
 
-std::string CRVChannelParser::ReplaceExtension(const std::string& name, const char* extension) {
+namespace {
+
+// Where NAME's extension starts, npos when it has none.
+std::size_t ExtensionStart(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   const std::size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (hasExtension ? name.substr(0, dot) : name) + extension;
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return dot != std::string::npos && dot > base ? dot : std::string::npos;
+}
+
+} // namespace
+
+std::string CRVChannelParser::ReplaceExtension(const std::string& name, const char* extension) {
+  const std::size_t dot = ExtensionStart(name);
+  return (dot != std::string::npos ? name.substr(0, dot) : name) + extension;
+}
+
+std::string CRVChannelParser::ExtensionOf(const std::string& name) {
+  const std::size_t dot = ExtensionStart(name);
+  return dot != std::string::npos ? textutil::ToLowerAscii(name.substr(dot)) : std::string();
 }
 
 bool CRVChannelParser::RestoreBackup(const std::string& fileName) {

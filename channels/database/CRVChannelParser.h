@@ -40,6 +40,9 @@ public:
   static std::string BackupName(const std::string& fileName) { return fileName + ".bak"; }
   // NAME with its extension (if any) replaced by EXTENSION (".xml", ".json").
   static std::string ReplaceExtension(const std::string& name, const char* extension);
+  // NAME's extension in lower case (".xml", ".json"), empty when it has none; a
+  // name that only starts with a dot (".db") has none.
+  static std::string ExtensionOf(const std::string& name);
   // Puts a backup back in place of the file (one rename); false when one exists
   // and could not be restored.
   static bool RestoreBackup(const std::string& fileName);

@@ -1,6 +1,7 @@
 // lumo-channelmap: matches the TV application's channels to the lumo guide's
 // stations with the account the wizard stored, writes the station ids into the
 // channel database and lumo_Channelmap.xml, and reports how each channel fared.
+#include "channels/database/CRVChannelParser.h"
 #include "epgservice/RedIviRe.h"
 #include "mapping/ClumoMapping.h"
 #include "settings/CSettingsContainer.h"
@@ -38,12 +39,7 @@ std::string ServiceText(std::uint32_t code) {
 
 // The mapping saves the database in XML under its own name: a JSON file's
 // station ids end up in the XML file beside it.
-std::string SavedDatabasePath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? path.substr(0, dot) : path) + ".xml";
-}
+std::string SavedDatabasePath(const std::string& path) { return CRVChannelParser::ReplaceExtension(path, ".xml"); }
 
 struct Options {
   std::string database;

@@ -1,6 +1,7 @@
 #include "tools/lumo-channels/DatabaseCommands.h"
 
 #include "channels/database/CRVChannelDatabase.h"
+#include "channels/database/CRVChannelParser.h"
 #include "support/text/Text.h"
 #include "tools/common/ToolCli.h"
 #include "tools/lumo-channels/ChannelReport.h"
@@ -18,13 +19,6 @@ struct Options {
   std::string db;  // --db, for every command
 };
 Options g_options;
-
-std::string Extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return textutil::ToLowerAscii(path.substr(dot));
-}
 
 // FILE, else --db, else the TV application's database.
 std::string ChosenFile(const std::string& file, const Options& options) {
@@ -114,7 +108,7 @@ void AddConvert(CLI::App& app, int& exitCode) {
   cmd->add_option("IN", *in, "Database to read")->required();
   cmd->add_option("OUT", *out, "Database to write; replaced only when complete")->required();
   cmd->callback([&exitCode, in, out] {
-    const std::string ext = Extension(*out);
+    const std::string ext = CRVChannelParser::ExtensionOf(*out);
     if (ext != ".json" && ext != ".xml") {
       exitCode = lumo::tools::UsageError(kTool, "OUT must end in .json or .xml: " + *out);
       return;
