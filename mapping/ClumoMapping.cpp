@@ -35,12 +35,12 @@ bool MappingFolder(std::string& folder) {
 
 const char* LumoMatchName(LumoMatch match) {
   switch (match) {
-    case LumoMatch::StationDatabase: return "station database";
-    case LumoMatch::ChannelGuideSignal: return "channel guide (signal ids)";
-    case LumoMatch::ChannelGuideName: return "channel guide (name)";
+    case LumoMatch::StationDatabase: return "station-database";
+    case LumoMatch::ChannelGuideSignal: return "guide-signal";
+    case LumoMatch::ChannelGuideName: return "guide-name";
     case LumoMatch::Unmatched: return "unmatched";
-    case LumoMatch::SkippedExternalInput: return "skipped (external input)";
-    case LumoMatch::SkippedMediaType: return "skipped (media type)";
+    case LumoMatch::SkippedExternalInput: return "skipped-input";
+    case LumoMatch::SkippedMediaType: return "skipped-media";
   }
   return "";
 }

@@ -26,6 +26,8 @@ enum class LumoMatch {
   SkippedExternalInput,
   SkippedMediaType,    // not analogue, DVB-C, DVB-S or DVB-T (or no tune request)
 };
+// The word reports use: "station-database", "guide-signal", "guide-name",
+// "unmatched", "skipped-input", "skipped-media".
 const char* LumoMatchName(LumoMatch match);
 
 struct LumoMappingEvent {

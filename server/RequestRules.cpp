@@ -1,17 +1,13 @@
 #include "server/RequestRules.h"
 
+#include "support/text/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 namespace serviced {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -21,7 +17,7 @@ std::string_view Trim(std::string_view text) {
 
 bool Listed(const std::vector<std::string>& list, std::string_view value) {
   return std::any_of(list.begin(), list.end(),
-                     [value](const std::string& entry) { return entry == "*" || EqualsNoCase(entry, value); });
+                     [value](const std::string& entry) { return entry == "*" || textutil::EqualsNoCase(entry, value); });
 }
 
 // "name", "name:port", "[v6]" or "[v6]:port" naming this server.
@@ -49,12 +45,12 @@ bool IsOwnHost(std::string_view host, const RequestPolicy& policy) {
     return false;  // "name:" with nothing after it
   }
   return !name.empty() && std::any_of(policy.ownHosts.begin(), policy.ownHosts.end(),
-                                      [name](const std::string& own) { return EqualsNoCase(own, name); });
+                                      [name](const std::string& own) { return textutil::EqualsNoCase(own, name); });
 }
 
 bool IsJson(std::string_view contentType) {
   std::string_view type = contentType.substr(0, contentType.find(';'));
-  return EqualsNoCase(Trim(type), "application/json");
+  return textutil::EqualsNoCase(Trim(type), "application/json");
 }
 
 } // namespace
@@ -66,7 +62,7 @@ std::optional<Refusal> CheckRequest(const RequestHeaders& headers, const Request
   if (headers.contentLength && headers.transferEncoding) {
     return Refusal{400, "Content-Length together with Transfer-Encoding"};
   }
-  if (headers.transferEncoding && !EqualsNoCase(Trim(*headers.transferEncoding), "chunked")) {
+  if (headers.transferEncoding && !textutil::EqualsNoCase(Trim(*headers.transferEncoding), "chunked")) {
     return Refusal{400, "unknown Transfer-Encoding"};
   }
   if (headers.host) {

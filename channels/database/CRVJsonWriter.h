@@ -38,6 +38,11 @@ public:
 
   // The JSON string literal of TEXT, quotation marks included.
   static void AppendQuoted(std::string& out, std::string_view text);
+  static std::string Quoted(std::string_view text) {
+    std::string out;
+    AppendQuoted(out, text);
+    return out;
+  }
 
 private:
   enum class Piece { None, ObjectStart, ObjectEnd, ArrayStart, ArrayEnd, Value };

@@ -4,27 +4,9 @@
 
 #include <cinttypes>
 
-const char* MatchKeyword(LumoMatch match) {
-  switch (match) {
-    case LumoMatch::StationDatabase: return "station-database";
-    case LumoMatch::ChannelGuideSignal: return "guide-signal";
-    case LumoMatch::ChannelGuideName: return "guide-name";
-    case LumoMatch::Unmatched: return "unmatched";
-    case LumoMatch::SkippedExternalInput: return "skipped-input";
-    case LumoMatch::SkippedMediaType: return "skipped-media";
-  }
-  return "";
-}
-
 namespace {
 
 bool IsSkipped(LumoMatch m) { return m == LumoMatch::SkippedExternalInput || m == LumoMatch::SkippedMediaType; }
-
-std::string Quoted(const std::string& text) {
-  std::string out;
-  CRVJsonWriter::AppendQuoted(out, text);
-  return out;
-}
 
 } // namespace
 
@@ -52,19 +34,19 @@ void MappingReport::Print(std::FILE* out, const std::string& database, const std
     else ++matched;
   }
   if (json) {
-    std::string text = "{\n  \"database\": " + Quoted(database) + ",\n  \"map\": " + Quoted(map) +
+    std::string text = "{\n  \"database\": " + CRVJsonWriter::Quoted(database) + ",\n  \"map\": " + CRVJsonWriter::Quoted(map) +
                        ",\n  \"matched\": " + std::to_string(matched) + ",\n  \"unmatched\": " +
                        std::to_string(unmatched) + ",\n  \"skipped\": " + std::to_string(skipped) +
                        ",\n  \"channels\": [";
     for (std::size_t i = 0; i < m_channels.size(); ++i) {
       const MappedChannel& c = m_channels[i];
       text += i == 0 ? "\n    {" : ",\n    {";
-      text += "\"key\": " + std::to_string(c.key) + ", \"name\": " + Quoted(c.name) + ", \"system\": " +
-              Quoted(GetMediaTypeName(c.mediaType, 1)) + ", \"stationId\": " + std::to_string(c.stationId) +
-              ", \"match\": " + Quoted(MatchKeyword(c.match));
+      text += "\"key\": " + std::to_string(c.key) + ", \"name\": " + CRVJsonWriter::Quoted(c.name) + ", \"system\": " +
+              CRVJsonWriter::Quoted(GetMediaTypeName(c.mediaType, 1)) + ", \"stationId\": " + std::to_string(c.stationId) +
+              ", \"match\": " + CRVJsonWriter::Quoted(LumoMatchName(c.match));
       if (c.match == LumoMatch::Unmatched) {
         text += ", \"suggestions\": [";
-        for (std::size_t s = 0; s < c.suggestions.size(); ++s) text += (s == 0 ? "" : ", ") + Quoted(c.suggestions[s]);
+        for (std::size_t s = 0; s < c.suggestions.size(); ++s) text += (s == 0 ? "" : ", ") + CRVJsonWriter::Quoted(c.suggestions[s]);
         text += "]";
       }
       text += "}";
@@ -76,7 +58,7 @@ void MappingReport::Print(std::FILE* out, const std::string& database, const std
   std::fprintf(out, "%-20s  %-9s  %7s  %-16s  %s\n", "KEY", "SYSTEM", "STATION", "FOUND BY", "NAME");
   for (const MappedChannel& c : m_channels) {
     std::fprintf(out, "%-20" PRIu64 "  %-9s  %7u  %-16s  %s\n", c.key, GetMediaTypeName(c.mediaType, 1),
-                 static_cast<unsigned>(c.stationId), MatchKeyword(c.match), c.name.c_str());
+                 static_cast<unsigned>(c.stationId), LumoMatchName(c.match), c.name.c_str());
     if (c.match != LumoMatch::Unmatched) continue;
     if (c.suggestions.empty()) {
       std::fprintf(out, "%59s(no similar station in the guide)\n", "");

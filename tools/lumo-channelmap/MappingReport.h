@@ -29,6 +29,3 @@ public:
 private:
   std::vector<MappedChannel> m_channels;
 };
-
-// "station-database", "guide-signal", "guide-name", "unmatched", "skipped-input", "skipped-media"
-const char* MatchKeyword(LumoMatch match);

@@ -22,12 +22,6 @@ using Counts = std::array<std::size_t, kBuckets>;
 
 std::size_t Sum(const Counts& c) { return c[0] + c[1] + c[2] + c[3]; }
 
-std::string Quoted(std::string_view text) {
-  std::string out;
-  CRVJsonWriter::AppendQuoted(out, text);
-  return out;
-}
-
 std::string Position(const CRVTuningspace& ts) {
   if (ts.SystemType != RVDVR_MEDIATYPE_DVBS) return {};
   const int p = ts.DvbS.OrbitalPosition;
@@ -77,12 +71,12 @@ void PrintOverview(std::FILE* out, const std::string& path, const CRVChannelData
 
   if (json) {
     std::fprintf(out, "{\"file\": %s, \"tuningspaces\": %zu, \"locators\": %zu, \"services\": %zu,\n \"systems\": [",
-                 Quoted(path).c_str(), db.Tuningspaces.size(), db.Locators.size(), db.Tunerequests.size());
+                 CRVJsonWriter::Quoted(path).c_str(), db.Tuningspaces.size(), db.Locators.size(), db.Tunerequests.size());
     const char* sep = "";
     for (const auto& [key, ts] : db.Tuningspaces) {
       const Counts& c = perSpace[key];
       std::fprintf(out, "%s\n  {\"name\": %s, \"system\": \"%s\", \"position\": %s, \"locators\": %zu, \"services\": %zu",
-                   sep, Quoted(ts.Name).c_str(), GetMediaTypeName(ts.SystemType, 1), Quoted(Position(ts)).c_str(),
+                   sep, CRVJsonWriter::Quoted(ts.Name).c_str(), GetMediaTypeName(ts.SystemType, 1), CRVJsonWriter::Quoted(Position(ts)).c_str(),
                    locatorsPerSpace[key], Sum(c));
       for (int b = 0; b < kBuckets; ++b) std::fprintf(out, ", \"%s\": %zu", kBucketNames[b], c[b]);
       std::fputs("}", out);
@@ -118,7 +112,7 @@ void PrintChannels(std::FILE* out, const CRVChannellist& list, bool json) {
       std::fprintf(out,
                    "%s\n {\"key\": \"%016llX\", \"name\": %s, \"system\": \"%s\", \"frequency\": %d, \"channel\": %s, "
                    "\"station\": %llu, \"class\": \"%s\"}",
-                   sep, static_cast<unsigned long long>(ch.Key), Quoted(ch.Name).c_str(),
+                   sep, static_cast<unsigned long long>(ch.Key), CRVJsonWriter::Quoted(ch.Name).c_str(),
                    GetMediaTypeName(ch.MediaType, 1), ch.Frequency,
                    hasNumber ? std::to_string(ch.LogicalChannelNumber).c_str() : "null",
                    static_cast<unsigned long long>(ch.LumoID), kBucketNames[BucketOf(ch.ServiceType)]);

@@ -1,5 +1,6 @@
 #include "tools/lumo-channels/LookupCommands.h"
 
+#include "channels/database/CRVJsonWriter.h"
 #include "channels/reference/BroadcastChannelTable.h"
 #include "channels/reference/StationNames.h"
 #include "support/broadcaster/BroadcasterCodes.h"
@@ -13,26 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += textutil::Format("\\u%04x", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 bool ParseNumber(std::string_view text, int base, unsigned long long max, unsigned long long& value) {
   if (text.empty()) return false;
@@ -112,7 +93,7 @@ int RunChannelName(const ChannelNameOptions& o) {
   if (o.json) {
     std::printf("{\"frequency\": %llu, \"digital\": %s, \"exact\": %s, \"found\": %s, \"name\": %s}\n",
                 static_cast<unsigned long long>(o.frequencyHz), o.digital ? "true" : "false",
-                o.exact ? "true" : "false", name.empty() ? "false" : "true", JsonString(name).c_str());
+                o.exact ? "true" : "false", name.empty() ? "false" : "true", CRVJsonWriter::Quoted(name).c_str());
   } else if (!name.empty()) {
     std::printf("%s\n", name.c_str());
   } else {
@@ -144,9 +125,9 @@ int RunBroadcaster(const BroadcasterOptions& o) {
           "{\"found\": true, \"table\": \"%s\", \"id\": %u, \"name\": %s, \"nameShort\": %s, \"master\": %u, "
           "\"country\": %s, \"station\": %d, \"satName\": %s, \"satProvider\": %s, \"originalNetworkID\": %u, "
           "\"transportStreamID\": %u, \"serviceID\": %u, \"cni\": [%u, %u, %u, %u]}\n",
-          source, r->id, JsonString(r->name).c_str(), JsonString(r->nameShort).c_str(), tables.GetMasterId(r->id),
-          JsonString(std::string(broadcaster::CountryCode(r->country))).c_str(), r->lumoID,
-          JsonString(r->satName).c_str(), JsonString(r->satProvider).c_str(), r->originalNetworkID, r->transponderID,
+          source, r->id, CRVJsonWriter::Quoted(r->name).c_str(), CRVJsonWriter::Quoted(r->nameShort).c_str(), tables.GetMasterId(r->id),
+          CRVJsonWriter::Quoted(std::string(broadcaster::CountryCode(r->country))).c_str(), r->lumoID,
+          CRVJsonWriter::Quoted(r->satName).c_str(), CRVJsonWriter::Quoted(r->satProvider).c_str(), r->originalNetworkID, r->transponderID,
           r->serviceID, r->cni1, r->cni2, r->cni3, r->cni4);
     }
   } else if (r) {
@@ -164,7 +145,7 @@ int RunCniName(const CniOptions& o) {
   const CniStationName* row = FindCniStationName(cni);
   if (o.json) {
     std::printf("{\"cni\": %u, \"found\": %s, \"name\": %s, \"longName\": %s}\n", cni, row ? "true" : "false",
-                JsonString(row ? row->name : "").c_str(), JsonString(row ? row->longName : "").c_str());
+                CRVJsonWriter::Quoted(row ? row->name : "").c_str(), CRVJsonWriter::Quoted(row ? row->longName : "").c_str());
   } else if (row) {
     std::printf("%s%s%s\n", row->name, row->longName[0] ? "\t" : "", row->longName);
   } else {

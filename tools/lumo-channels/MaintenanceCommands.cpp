@@ -1,6 +1,7 @@
 #include "tools/lumo-channels/MaintenanceCommands.h"
 
 #include "channels/database/CRVChannelDatabase.h"
+#include "channels/database/CRVChannelParser.h"
 #include "channels/database/CRVJsonWriter.h"
 #include "channels/import/ChannelsConf.h"
 #include "channels/import/ChannelsConfImport.h"
@@ -55,21 +56,14 @@ void AddFileAndJson(CLI::App* cmd, std::string& file, bool& json, const char* wh
   cmd->add_flag("--json", json, "Print the result as JSON");
 }
 
-std::string Extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return textutil::ToLowerAscii(path.substr(dot));
-}
-
 bool IsDatabaseName(const std::string& path) {
-  const std::string ext = Extension(path);
+  const std::string ext = CRVChannelParser::ExtensionOf(path);
   return ext == ".json" || ext == ".xml";
 }
 
 // Saves in the format of the file's name; says why on failure.
 bool Save(CRVChannelDatabase& db, const std::string& path) {
-  const int hr = db.SaveToFile(Extension(path) == ".json" ? 1 : 0, path.c_str());
+  const int hr = db.SaveToFile(CRVChannelParser::ExtensionOf(path) == ".json" ? 1 : 0, path.c_str());
   if (hr == RVCH_OK) return true;
   lumo::tools::PrintError(kTool, path + ": not saved: " + RV_ChannelResultText(hr) + " (" + std::to_string(hr) + ")");
   return false;
@@ -93,12 +87,6 @@ std::string CountryOrLocale(const std::string& given) {
   return {};
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out;
-  CRVJsonWriter::AppendQuoted(out, text);
-  return out;
-}
-
 struct Sizes {
   std::size_t tuningspaces, locators, services;
 };
@@ -113,7 +101,7 @@ void PrintRemoved(const std::string& path, const Sizes& before, const Sizes& aft
   if (json) {
     std::printf("{\"file\": %s, \"removedServices\": %zu, \"removedLocators\": %zu, \"removedTuningspaces\": %zu, "
                 "\"services\": %zu}\n",
-                Quoted(path).c_str(), services, locators, spaces, after.services);
+                CRVJsonWriter::Quoted(path).c_str(), services, locators, spaces, after.services);
   } else {
     std::printf("%s: removed %zu services, %zu locators, %zu tuning spaces; %zu services left\n", path.c_str(),
                 services, locators, spaces, after.services);
@@ -203,8 +191,8 @@ void AddImport(CLI::App& app, int& exitCode) {
     }
     const std::size_t skipped = read.errors.size() + summary.problems.size();
     if (o->json) {
-      std::printf("{\"scan\": %s, \"imported\": %zu, \"skippedLines\": %zu, \"out\": %s, ", Quoted(o->scan).c_str(),
-                  summary.services, skipped, Quoted(o->out).c_str());
+      std::printf("{\"scan\": %s, \"imported\": %zu, \"skippedLines\": %zu, \"out\": %s, ", CRVJsonWriter::Quoted(o->scan).c_str(),
+                  summary.services, skipped, CRVJsonWriter::Quoted(o->out).c_str());
       PrintMerge(report, true);
       std::printf("}\n");
     } else {
@@ -228,7 +216,7 @@ bool ChangeableFile(const std::string& given, std::string& path, int& exitCode, 
     exitCode = lumo::tools::UsageError(kTool, "the database must end in .json or .xml: " + path);
     return false;
   }
-  if (needs != nullptr && Extension(path) == ".json") {
+  if (needs != nullptr && CRVChannelParser::ExtensionOf(path) == ".json") {
     lumo::tools::PrintError(kTool, path + ": JSON databases keep no " + needs +
                                        "; convert it to .xml first ('lumo-channels convert FILE.json FILE.xml')");
     exitCode = kExitFailure;
@@ -265,7 +253,7 @@ void AddMerge(CLI::App& app, int& exitCode) {
       return;
     }
     if (o->json) {
-      std::printf("{\"file\": %s, ", Quoted(path).c_str());
+      std::printf("{\"file\": %s, ", CRVJsonWriter::Quoted(path).c_str());
       PrintMerge(report, true);
       std::printf("}\n");
     } else {
@@ -396,8 +384,8 @@ void AddRenumber(CLI::App& app, int& exitCode) {
       return;
     }
     if (o->json) {
-      std::printf("{\"file\": %s, \"country\": %s, \"services\": %zu, \"renumbered\": %zu}\n", Quoted(path).c_str(),
-                  Quoted(country).c_str(), db.Tunerequests.size(), changed);
+      std::printf("{\"file\": %s, \"country\": %s, \"services\": %zu, \"renumbered\": %zu}\n", CRVJsonWriter::Quoted(path).c_str(),
+                  CRVJsonWriter::Quoted(country).c_str(), db.Tunerequests.size(), changed);
     } else {
       std::printf("%s: %zu of %zu services got a new channel number (%s order)\n", path.c_str(), changed,
                   db.Tunerequests.size(), country.c_str());
@@ -443,15 +431,15 @@ void AddCheckStations(CLI::App& app, int& exitCode) {
     }
     if (o->json) {
       std::printf("{\"file\": %s, \"x26Repaired\": %zu, \"servicesChanged\": %zu, \"saved\": %s, \"stations\": [",
-                  Quoted(path).c_str(), x26, changed, repaired ? "true" : "false");
+                  CRVJsonWriter::Quoted(path).c_str(), x26, changed, repaired ? "true" : "false");
       bool first = true;
       for (const auto& [key, t] : db.Tunerequests) {
         if (t.ServiceType != RV_SERVICE_TV_FTA && t.ServiceType != RV_SERVICE_TV_SCRAMBLED) continue;
         if (t.IdWst830Fmt1 == 0 && t.IdWst830Fmt2 == 0 && t.IdWstX26 == 0 && t.IdVpsCni == 0) continue;
         std::printf("%s\n  {\"name\": %s, \"system\": %s, \"onid\": %d, \"sid\": %d, \"tsid\": %d, \"lumoId\": %llu, "
                     "\"wst830f1\": %d, \"wst830f2\": %d, \"wstX26\": %d, \"vpsCni\": %d}",
-                    first ? "" : ",", Quoted(t.OriginalName.str()).c_str(),
-                    Quoted(GetMediaTypeName(t.MediaType, 1)).c_str(), t.ONID, t.SID, t.TSID,
+                    first ? "" : ",", CRVJsonWriter::Quoted(t.OriginalName.str()).c_str(),
+                    CRVJsonWriter::Quoted(GetMediaTypeName(t.MediaType, 1)).c_str(), t.ONID, t.SID, t.TSID,
                     static_cast<unsigned long long>(t.LumoID), t.IdWst830Fmt1, t.IdWst830Fmt2, t.IdWstX26, t.IdVpsCni);
         first = false;
       }
