@@ -21,7 +21,7 @@ bool Listed(const std::vector<std::string>& list, std::string_view value) {
 }
 
 // "name", "name:port", "[v6]" or "[v6]:port" naming this server.
-bool IsOwnHost(std::string_view host, const RequestPolicy& policy) {
+bool IsOwnHost(std::string_view host, std::string_view localAddress, const RequestPolicy& policy) {
   std::string_view name = host;
   std::string_view port;
   if (!host.empty() && host.front() == '[') {
@@ -44,8 +44,10 @@ bool IsOwnHost(std::string_view host, const RequestPolicy& policy) {
   } else if (host.find(':') != std::string_view::npos && host.front() != '[') {
     return false;  // "name:" with nothing after it
   }
-  return !name.empty() && std::any_of(policy.ownHosts.begin(), policy.ownHosts.end(),
-                                      [name](const std::string& own) { return textutil::EqualsNoCase(own, name); });
+  if (name.empty()) return false;
+  return (!localAddress.empty() && textutil::EqualsNoCase(localAddress, name)) ||
+         std::any_of(policy.ownHosts.begin(), policy.ownHosts.end(),
+                     [name](const std::string& own) { return textutil::EqualsNoCase(own, name); });
 }
 
 bool IsJson(std::string_view contentType) {
@@ -67,7 +69,7 @@ std::optional<Refusal> CheckRequest(const RequestHeaders& headers, const Request
   }
   if (headers.host) {
     const std::string_view host = Trim(*headers.host);
-    if (!IsOwnHost(host, policy) && !Listed(policy.allowedHosts, host)) return Refusal{421, "foreign Host"};
+    if (!IsOwnHost(host, headers.localAddress, policy) && !Listed(policy.allowedHosts, host)) return Refusal{421, "foreign Host"};
   } else if (headers.version != "HTTP/1.0") {
     return Refusal{400, "no Host"};
   }

@@ -21,6 +21,8 @@ struct RequestHeaders {
   std::optional<std::string_view> transferEncoding;
   unsigned headerCount = 0;
   bool repeated = false;  // Host, Content-Length or Transfer-Encoding more than once
+  // The address the client reached: serving on every interface, it names this server too.
+  std::string_view localAddress;
 };
 
 struct RequestPolicy {

@@ -121,6 +121,7 @@ struct ServiceServer::Impl {
     int fd = -1;
     steady_clock::time_point since;  // connected, or the last answer was sent
     bool working = false;            // a whole request arrived; the deadline no longer applies
+    std::string localAddress;        // the address the client reached
   };
   // One per request.
   struct Request {
@@ -138,7 +139,7 @@ struct ServiceServer::Impl {
   ServerLimits limits;
   ServiceServer::Log log;
   LoginThrottle throttle;
-  std::vector<std::string> ownHosts;
+  RequestPolicy policy;  // made once by Bind
   int port = -1;
   MHD_Daemon* daemon = nullptr;
   // Password work apart from the rest: a burst of logins never queues the
@@ -171,6 +172,11 @@ struct ServiceServer::Impl {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       state->fd = info ? info->connect_fd : -1;
       state->since = steady_clock::now();
+      sockaddr_storage local{};
+      socklen_t size = sizeof local;
+      if (state->fd >= 0 && getsockname(state->fd, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
+        state->localAddress = AddressText(reinterpret_cast<const sockaddr*>(&local));
+      }
       std::lock_guard lock(impl.connectionsMutex);
       impl.connections.insert(state);
       *context = state;
@@ -240,7 +246,8 @@ struct ServiceServer::Impl {
     return Send(connection, request, HttpAnswer{status, wire::EncodeError(RVEPG_ERR_INVALID_ARGUMENT, reason)});
   }
 
-  std::optional<Refusal> CheckHeaders(MHD_Connection* connection, std::string_view method, std::string_view version) {
+  std::optional<Refusal> CheckHeaders(MHD_Connection* connection, const Connection* state, std::string_view method,
+                                      std::string_view version) {
     RequestHeaders headers;
     headers.method = method;
     headers.version = version;
@@ -264,20 +271,7 @@ struct ServiceServer::Impl {
         &counts);
     headers.headerCount = count > 0 ? static_cast<unsigned>(count) : 0;
     headers.repeated = counts.host > 1 || counts.length > 1 || counts.encoding > 1;
-    RequestPolicy policy;
-    policy.ownHosts = ownHosts;
-    policy.port = port;
-    policy.allowedHosts = limits.allowedHosts;
-    policy.allowedOrigins = limits.allowedOrigins;
-    policy.maxHeaders = limits.maxHeaders;
-    policy.maxBodyBytes = limits.maxBodyBytes;
-    // Serving on every interface, the address the client reached is ours too.
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    sockaddr_storage local{};
-    socklen_t size = sizeof local;
-    if (info && getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
-      policy.ownHosts.push_back(AddressText(reinterpret_cast<const sockaddr*>(&local)));
-    }
+    if (state != nullptr) headers.localAddress = state->localAddress;
     return CheckRequest(headers, policy);
   }
 
@@ -290,7 +284,7 @@ struct ServiceServer::Impl {
       *context = request;
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
       request->connection = info ? static_cast<Connection*>(info->socket_context) : nullptr;
-      if (const std::optional<Refusal> refusal = impl.CheckHeaders(connection, method, version)) {
+      if (const std::optional<Refusal> refusal = impl.CheckHeaders(connection, request->connection, method, version)) {
         return impl.Refuse(connection, *request, refusal->status, refusal->reason, method, url);
       }
       const std::string_view path(url);
@@ -432,10 +426,16 @@ int ServiceServer::Bind(const std::string& host, int port) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
   impl.port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                 : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  impl.ownHosts = {host};
-  if (IsLoopback(host)) impl.ownHosts.insert(impl.ownHosts.end(), {"localhost", "127.0.0.1", "::1"});
+  RequestPolicy& policy = impl.policy;
+  policy.ownHosts = {host};
+  if (IsLoopback(host)) policy.ownHosts.insert(policy.ownHosts.end(), {"localhost", "127.0.0.1", "::1"});
   char name[256] = "";
-  if (gethostname(name, sizeof name - 1) == 0 && name[0]) impl.ownHosts.emplace_back(name);
+  if (gethostname(name, sizeof name - 1) == 0 && name[0]) policy.ownHosts.emplace_back(name);
+  policy.port = impl.port;
+  policy.allowedHosts = impl.limits.allowedHosts;
+  policy.allowedOrigins = impl.limits.allowedOrigins;
+  policy.maxHeaders = impl.limits.maxHeaders;
+  policy.maxBodyBytes = impl.limits.maxBodyBytes;
 
   impl.passwordPool = std::make_unique<JobPool>(impl.limits.threads);
   impl.pool = std::make_unique<JobPool>(kLightWorkers);

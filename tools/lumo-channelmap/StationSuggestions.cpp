@@ -53,10 +53,7 @@ bool StationSuggestions::LoadGuide(const std::string& path) {
 }
 
 void StationSuggestions::AddName(const std::string& name) {
-  if (name.empty()) return;
-  for (const Entry& e : m_names) {
-    if (e.name == name) return;
-  }
+  if (name.empty() || !m_known.insert(name).second) return;
   m_names.push_back({name, Fold(name)});
 }
 
@@ -70,12 +67,12 @@ std::vector<std::string> StationSuggestions::Closest(const std::string& channelN
   for (std::size_t i = 0; i < m_names.size(); ++i) {
     const std::u32string& candidate = m_names[i].folded;
     if (candidate.empty() || folded.empty()) continue;
-    std::size_t distance = Distance(folded, candidate);
-    // A guide name inside the channel's name ("ZDF" in "ZDF Regional") is close.
-    if (folded.find(candidate) != std::u32string::npos) {
-      distance = folded.size() - candidate.size();
-    } else if (distance * 2 > std::max(folded.size(), candidate.size())) {
-      continue;  // less than half alike
+    // A guide name inside the channel's name ("ZDF" in "ZDF Regional") is close
+    // without measuring.
+    std::size_t distance = folded.size() - candidate.size();
+    if (candidate.size() > folded.size() || folded.find(candidate) == std::u32string::npos) {
+      distance = Distance(folded, candidate);
+      if (distance * 2 > std::max(folded.size(), candidate.size())) continue;  // less than half alike
     }
     scored.push_back({distance, i});
   }

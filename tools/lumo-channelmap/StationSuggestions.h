@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class StationSuggestions {
@@ -21,5 +22,6 @@ private:
     std::string name;
     std::u32string folded;
   };
-  std::vector<Entry> m_names;
+  std::vector<Entry> m_names;  // in the guide's order
+  std::unordered_set<std::string> m_known;
 };
