@@ -212,6 +212,8 @@ bool CChannelMap::AddChannels(const ChannelMapRecord* records, std::size_t count
     Open(path.c_str());
     return false;
   };
+  // The counters change once per call, by what it added.
+  int addedChannels = 0, addedUnmatched = 0;
   try {
     for (std::size_t i = 0; i < count; ++i) {
       if (!channelmap::IsPlainElementName(records[i].MediaKeyName.str())) {
@@ -244,7 +246,7 @@ bool CChannelMap::AddChannels(const ChannelMapRecord* records, std::size_t count
           allWell = AppendText(added, "\n\t") && allWell;
           allWell = AppendText(m_pRoot, "\n") && allWell;
           m_channels.AddContainer(added.Get());
-          allWell = IncNbOfRecords() && allWell;
+          ++addedChannels;
         }
       } else {
         if (GetUnmatchedChannelNodeByKey(keyName, keyValue)) continue;
@@ -270,10 +272,14 @@ bool CChannelMap::AddChannels(const ChannelMapRecord* records, std::size_t count
           } else {
             RebuildIndex();  // an earlier list of a map with several: order changes
           }
-          allWell = IncNbOfUnmatchedRecords() && allWell;
+          ++addedUnmatched;
         }
       }
       if (!allWell) return fail("ERROR in CChannelMap::AddChannels()\n");
+    }
+    if ((addedChannels != 0 && !ChangeCounter("records", addedChannels, "IncNbOfRecords")) ||
+        (addedUnmatched != 0 && !ChangeCounter("unmatched/records", addedUnmatched, "IncNbOfUnmatchedRecords"))) {
+      return fail("ERROR in CChannelMap::AddChannels()\n");
     }
   } catch (const std::exception&) {
     return fail("ERROR in CChannelMap::AddChannels()\n");
