@@ -158,7 +158,6 @@ void UnlockBlockObject(int fd, const std::string& name) {
 RVDEBUG_CacheLock::RVDEBUG_CacheLock() {
   if (t_lockDepth++ > 0)
     return;
-  m_bOuter = true;
   pthread_mutex_lock(&g_processMutex);
   t_lockFd = LockBlockObject(RVDEBUG_GM_ObjectName());
   if (t_lockFd < 0)

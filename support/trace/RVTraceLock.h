@@ -20,9 +20,6 @@ public:
   // False when the block's object could not be taken (someone else's object
   // under our name): the caller must leave the shared block alone.
   bool Locked() const;
-
-private:
-  bool m_bOuter = false;
 };
 
 // Helpers of the cache module for initialisation and termination.
