@@ -1,12 +1,11 @@
 #include "platform/profile/Profile.h"
 
 #include "platform/profile/ProfileEncoding.h"
+#include "platform/files/Files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::profile {
 namespace {
@@ -39,23 +38,8 @@ std::optional<std::string> FindDamage(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) return std::string(S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file");
   if (static_cast<std::size_t>(st.st_size) > kMaxCheckedBytes) return std::string("is too large for a settings file");
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      return std::string("cannot be read: ") + std::strerror(error);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(used);
+  std::string bytes, error;
+  if (!platform::files::ReadFile(path, bytes, kMaxCheckedBytes, &error)) return "cannot be read: " + error;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' && bytes.size() % 2 != 0)
     return "byte " + std::to_string(bytes.size() - 1) + ": cut off in the middle of a UTF-16 character";
   Encoding encoding;
