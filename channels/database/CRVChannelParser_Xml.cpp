@@ -2,7 +2,7 @@
 #include "channels/database/CRVChannelParser_Xml.h"
 
 #include "channels/database/CRVChannelDatabase.h"
-#include "channels/database/XmlAttributeNumbers.h"
+#include "channels/database/XmlAttributes.h"
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
@@ -40,47 +40,16 @@ constexpr SystemNames kSystems[] = {RV_SYSTEM(RVDVR_MEDIATYPE_TV_ANALOG, "TV-ANA
                                     RV_SYSTEM(RVDVR_MEDIATYPE_DVBT, "DVB-T", "dvbt")};
 #undef RV_SYSTEM
 
-// Attribute and element names are short: comparing them in line beats a call per name.
-inline bool SameName(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
+using xmlattributes::AttributeNames;
+using xmlattributes::Decimal;
+using xmlattributes::IntOrHex;
+using xmlattributes::SameName;
+using xmlattributes::Unsigned64;
 
 bool NameIs(pugi::xml_node node, const char* name) { return SameName(node.name(), name); }
 
 // The attribute loops below step with next_attribute rather than the range: each
 // step of pugixml's iterator is three calls into the library, this one two.
-
-// Finds attribute names in a table written in file order: a file written by us
-// meets them in that order, so the next expected name is tried first.
-class AttributeNames {
-public:
-  template <std::size_t N>
-  explicit AttributeNames(const char* const (&names)[N]) : m_names(names), m_count(N) {}
-
-  int Find(const char* name) {
-    if (m_next < m_count && SameName(m_names[m_next], name)) return static_cast<int>(m_next++);
-    for (std::size_t i = 0; i < m_count; ++i) {
-      if (SameName(m_names[i], name)) {
-        m_next = i + 1;
-        return static_cast<int>(i);
-      }
-    }
-    return -1;
-  }
-
-private:
-  const char* const* m_names;
-  std::size_t m_count;
-  std::size_t m_next = 0;
-};
-
-using xmlnumbers::Decimal;
-using xmlnumbers::IntOrHex;
-using xmlnumbers::Unsigned64;
 
 // Written as the low 32 bits, read back sign-extended: -2 (never seen) survives.
 std::int64_t LastSeenValue(const char* v) { return static_cast<std::int64_t>(Decimal(v)); }

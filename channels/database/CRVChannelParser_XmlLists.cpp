@@ -1,6 +1,7 @@
 // The XML favourites file, one list per file: reader and writer.
 #include "channels/database/CRVChannel.h"
 #include "channels/database/CRVChannelParser_Xml.h"
+#include "channels/database/XmlAttributes.h"
 #include "platform/files/Files.h"
 #include "support/trace/RVTrace.h"
 #include "support/xml/CRVXml.h"
@@ -28,36 +29,18 @@ constexpr const char* kChannelNames[] = {
     "VisibleService", "LogicalChannelNumber", "SortChannelNumber", "BroadcasterId", "CombinedKey",
     "TuningspaceKey", "LocatorKey",   "TunerequestKey"};
 
-std::int32_t Decimal(const char* v, std::int32_t otherwise) {
-  std::int32_t value = otherwise;
-  return CRVXml::TextToIntDecimal(v, &value) ? value : otherwise;
-}
-std::uint64_t Unsigned64(const char* v, std::uint64_t otherwise) {
-  std::uint64_t value = otherwise;
-  return CRVXml::TextToUInt64(v, &value) ? value : otherwise;
-}
+using xmlattributes::AttributeNames;
+using xmlattributes::Decimal;
+using xmlattributes::Unsigned64;
 
 // Attributes that are missing or empty keep the value of a new channel.
 CRVChannel ReadChannel(pugi::xml_node e) {
   CRVChannel ch;
-  std::size_t next = 0;
+  AttributeNames names(kChannelNames);
   for (const pugi::xml_attribute a : e.attributes()) {
     const char* v = a.value();
     if (*v == '\0') continue;
-    // Written in table order: the next name is tried first.
-    std::size_t field = std::size(kChannelNames);
-    if (next < field && std::strcmp(kChannelNames[next], a.name()) == 0) {
-      field = next;
-    } else {
-      for (std::size_t i = 0; i < std::size(kChannelNames); ++i) {
-        if (std::strcmp(kChannelNames[i], a.name()) == 0) {
-          field = i;
-          break;
-        }
-      }
-    }
-    next = field + 1;
-    switch (field) {
+    switch (names.Find(a.name())) {
       case 0: ch.Key = Unsigned64(v, RV_NO_KEY); break;
       case 1: ch.MediaType = Decimal(v, ch.MediaType); break;
       case 2: ch.Name = v; break;

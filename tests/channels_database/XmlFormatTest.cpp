@@ -1,6 +1,6 @@
 #include "channels/database/CRVChannelDatabase.h"
 #include "channels/database/CRVChannelParser_Xml.h"
-#include "channels/database/XmlAttributeNumbers.h"
+#include "channels/database/XmlAttributes.h"
 #include "StoreTestSupport.h"
 #include "platform/files/Files.h"
 #include "support/text/Text.h"
@@ -39,7 +39,7 @@ protected:
 };
 
 // The numbers read in line are the numbers the getters read, whatever the text.
-TEST(XmlAttributeNumbers, ReadAsTheGettersRead) {
+TEST(XmlAttributes, ReadAsTheGettersRead) {
   struct Case {
     const char* text;
     std::int32_t intOrHex, decimal;  // decimal: 7 when unreadable
@@ -66,9 +66,9 @@ TEST(XmlAttributeNumbers, ReadAsTheGettersRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(xmlnumbers::IntOrHex(c.text), c.intOrHex);
-    EXPECT_EQ(xmlnumbers::Decimal(c.text, 7), c.decimal);
-    EXPECT_EQ(xmlnumbers::Unsigned64(c.text, 9), c.unsigned64);
+    EXPECT_EQ(xmlattributes::IntOrHex(c.text), c.intOrHex);
+    EXPECT_EQ(xmlattributes::Decimal(c.text, 7), c.decimal);
+    EXPECT_EQ(xmlattributes::Unsigned64(c.text, 9), c.unsigned64);
     // And what the getters themselves make of it.
     EXPECT_EQ(CRVXml::TextToInt(c.text), c.intOrHex);
     std::int32_t d = 7;

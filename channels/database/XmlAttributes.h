@@ -1,13 +1,47 @@
-// Numbers in attribute values of the XML database, read as the wrapper's getters
-// read them. Nearly every value is a few plain digits: those are read here in
-// line; anything else (signs, hex, spaces, long or odd text) goes to the getters.
+// Reading the attributes of the XML channel files: names found in a table
+// written in file order, and numbers read as the wrapper's getters read them.
+// Nearly every value is a few plain digits: those are read here in line;
+// anything else (signs, hex, spaces, long or odd text) goes to the getters.
 #pragma once
 
 #include "support/xml/CRVXml.h"
 
 #include <cstdint>
 
-namespace xmlnumbers {
+namespace xmlattributes {
+
+// Attribute and element names are short: comparing them in line beats a call per name.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// Finds attribute names in a table written in file order: a file written by us
+// meets them in that order, so the next expected name is tried first.
+class AttributeNames {
+public:
+  template <std::size_t N>
+  explicit AttributeNames(const char* const (&names)[N]) : m_names(names), m_count(N) {}
+
+  int Find(const char* name) {
+    if (m_next < m_count && SameName(m_names[m_next], name)) return static_cast<int>(m_next++);
+    for (std::size_t i = 0; i < m_count; ++i) {
+      if (SameName(m_names[i], name)) {
+        m_next = i + 1;
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
+private:
+  const char* const* m_names;
+  std::size_t m_count;
+  std::size_t m_next = 0;
+};
 
 // Plain digits, at most maxDigits of them, behind an optional '-' when allowed;
 // false for anything else.
@@ -53,4 +87,4 @@ inline std::uint64_t Unsigned64(const char* v, std::uint64_t otherwise) {
   return CRVXml::TextToUInt64(v, &value) ? value : otherwise;
 }
 
-} // namespace xmlnumbers
+} // namespace xmlattributes
