@@ -1,5 +1,7 @@
 #include "ui/ControlFit.h"
 
+#include "ui/Mnemonic.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,13 +19,7 @@ constexpr int kMargin = 2;  // pixels kept free at the window's edge
 
 // A label shows its mnemonic mark only without a buddy.
 QString LabelText(const QLabel* label) {
-  QString text = label->text();
-  if (label->buddy() != nullptr) {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  }
-  return text;
+  return label->buddy() != nullptr ? ui::WithoutMnemonic(label->text()) : label->text();
 }
 
 // The space a label's text needs at its width: {widest line, height}.

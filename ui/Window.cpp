@@ -1,5 +1,7 @@
 #include "ui/Window.h"
 
+#include "ui/Mnemonic.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -50,11 +52,8 @@ bool IsFieldKind(ControlKind kind) {
 }
 
 // What a screen reader calls a field: its label without mnemonic, colon and star.
-QString AccessibleText(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(QLatin1Char('&'));
-  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  text = text.trimmed();
+QString AccessibleText(const QString& label) {
+  QString text = ui::WithoutMnemonic(label).trimmed();
   while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
   return text.trimmed();
 }
